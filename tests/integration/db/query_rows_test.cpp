@@ -205,6 +205,60 @@ TEST(QueryState, ReadsAfterAFailedPreparationAreEmpty) {
     EXPECT_TRUE(query.Eof());
 }
 
+// Columns of length 0 ('' is CHAR(0), trim('') VARCHAR(0), nullif('', '') a CHAR(0) that may
+// be null) and rows made only of them are stored and read back as empty text; a null one is
+// still null.
+TEST(ZeroLengthValues, ReadBackAsEmptyText) {
+    const struct {
+        const char* sql;
+        std::vector<std::string> texts;  // the first row's columns
+        std::vector<bool> nulls;
+    } cases[] = {
+        {"select '' from rdb$database", {""}, {false}},
+        {"select '', '' from rdb$database", {"", ""}, {false, false}},
+        {"select 7, '' from rdb$database", {"7", ""}, {false, false}},
+        {"select '', 'x', '' from rdb$database", {"", "x", ""}, {false, false, false}},
+        {"select nullif('', '') from rdb$database", {""}, {true}},
+        {"select trim(''), 5 from rdb$database", {"", "5"}, {false, false}},
+    };
+    DbSession session;
+    for (const auto& c : cases) {
+        TIscQuery& query = session.Open(c.sql);
+        ASSERT_FALSE(query.Eof()) << c.sql;
+        ASSERT_EQ(query.ColumnCount(), static_cast<int>(c.texts.size())) << c.sql;
+        for (int i = 0; i < query.ColumnCount(); ++i) {
+            EXPECT_EQ(query.Field(i).AsString(), c.texts[i]) << c.sql << " column " << i;
+            EXPECT_EQ(query.Field(i).IsNull(), c.nulls[i]) << c.sql << " column " << i;
+        }
+        query.Next();
+        EXPECT_TRUE(query.Eof()) << c.sql;
+        EXPECT_EQ(query.RowCount(), 1) << c.sql;
+        query.First();
+        EXPECT_EQ(query.Field(query.ColumnCount() - 1).AsString(), c.texts.back()) << c.sql;
+    }
+}
+
+TEST(ZeroLengthValues, ManyEmptyRowsComeBackFromTheCache) {
+    DbSession session({"create table e (id integer)"});
+    session.host.Execute("execute block as declare i integer = 0; begin while (i < 10) do begin "
+                         "insert into e values (:i); i = i + 1; end end");
+    TIscQuery& query = session.Open("select '' from e");  // rows of 0 bytes
+    while (!query.Eof()) query.Next();
+    EXPECT_EQ(query.RowCount(), 10);
+    query.MoveTo(4);
+    EXPECT_EQ(query.Field(0).AsString(), "");
+    EXPECT_FALSE(query.Field(0).IsNull());
+    query.SetSQL("select '', id from e order by id");
+    query.Open();
+    while (!query.Eof()) query.Next();
+    ASSERT_EQ(query.RowCount(), 10);
+    for (int id : {0, 9, 3}) {
+        query.MoveTo(id);
+        EXPECT_EQ(query.Field(0).AsString(), "");
+        EXPECT_EQ(query.Field(1).AsInteger(), id);
+    }
+}
+
 TEST(QueryState, ParameterMarkersAreCountedAndNamed) {
     const struct {
         const char* sql;
