@@ -114,6 +114,7 @@ void TIscQuery::Prepare() {
     if (!transaction_->Database()) return RaiseError(-1, "Prepare: Transaction.Database = nil!");
     std::lock_guard<std::recursive_mutex> guard(Library()->Lock);
     ClearRows();
+    ReleaseOutputBuffer();
     prepared_ = false;
     statementType_ = 0;
     columnCount_ = 0;
@@ -177,6 +178,17 @@ void TIscQuery::LayOutOutputBuffer() {
         column.sqlind = slot.indicator == kNoIndicator ? nullptr : reinterpret_cast<ISC_SHORT*>(OutputAt(slot.indicator));
         column.sqldata = reinterpret_cast<ISC_SCHAR*>(OutputAt(slot.data));
     }
+}
+
+// The values of the last preparation go only when a new one begins; until then the rows and
+// the current row stay readable, even with the statement dropped.
+void TIscQuery::ReleaseOutputBuffer() {
+    for (int i = 0; i < output_->Allocated(); ++i) {
+        (*output_)[i].sqldata = nullptr;
+        (*output_)[i].sqlind = nullptr;
+    }
+    slots_.clear();
+    outputBuffer_.clear();
 }
 
 void TIscQuery::ReadStatementType() {
@@ -372,8 +384,10 @@ TIscField& TIscQuery::Field(int index) {
     return field_;
 }
 
+// Readable while the output buffer laid out for the columns is there: from the preparation
+// until the next one, whether or not the statement was dropped since.
 int TIscQuery::ReadableColumn(int index) const {
-    const bool readable = prepared_ && index >= 0 && index < columnCount_ && index < output_->Allocated();
+    const bool readable = index >= 0 && index < static_cast<int>(slots_.size()) && index < output_->Allocated();
     return readable ? index : -1;
 }
 

@@ -1,6 +1,7 @@
 // Executing statements, fetching into the row cache and moving over the rows.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,18 +181,61 @@ TEST(QueryState, NextOnANeverExecutedQueryDoesNothing) {
     EXPECT_EQ(session.query.RowCount(), 0);
 }
 
-TEST(QueryState, ReadsAfterUnprepareAreEmpty) {
-    DbSession session;
-    TIscQuery& query = session.Open("select 42, 'text' from rdb$database");
-    ASSERT_EQ(query.Field(0).AsInteger(), 42);
+// Dropping the statement keeps the fetched rows and the current row's values: the current row
+// still reads, and moving goes on through the stored rows without the server.
+TEST_F(QueryRows, ReadsAfterUnprepareComeFromTheStoredRows) {
+    TIscQuery& query = OpenAll();
+    query.Next();
+    query.Next();
+    ASSERT_EQ(query.Field(0).AsInteger(), 2);
     query.Unprepare();
     EXPECT_FALSE(query.Prepared());
-    EXPECT_TRUE(query.Field(0).IsNull());
-    EXPECT_EQ(query.Field(0).AsInteger(), 0);
-    EXPECT_EQ(query.Field(1).AsString(), "");
-    query.Next();
+    EXPECT_FALSE(query.Field(0).IsNull());
+    EXPECT_EQ(query.Field(0).AsInteger(), 2);
+    EXPECT_EQ(query.Field(1).AsString(), TextOf(2));
     query.First();
     EXPECT_EQ(query.Field(0).AsInteger(), 0);
+    query.Next();
+    EXPECT_EQ(query.Field(0).AsInteger(), 1);
+    EXPECT_EQ(query.Field(1).AsString(), TextOf(1));
+    query.Next();
+    query.Next();  // past the stored rows: the end, standing on the last stored one
+    EXPECT_TRUE(query.Eof());
+    EXPECT_EQ(query.Field(0).AsInteger(), 2);
+    EXPECT_EQ(fetches, 3);
+}
+
+// The database going away drops the statement the same way; what was read stays readable.
+TEST_F(QueryRows, StoredRowsStayReadableAfterTheDatabaseDisconnects) {
+    TIscQuery& query = OpenAll();
+    while (!query.Eof()) query.Next();
+    session.database.Disconnect();
+    EXPECT_FALSE(query.Prepared());
+    EXPECT_EQ(query.Field(0).AsInteger(), 4);
+    query.MoveTo(1);
+    EXPECT_EQ(query.Field(0).AsInteger(), 1);
+    EXPECT_EQ(query.Field(1).AsString(), TextOf(1));
+}
+
+// A transaction freed before its query (a programming error the query survives): the values
+// the query holds are its own and stay readable.
+TEST(QueryState, ValuesStayReadableAfterTheTransactionIsFreed) {
+    FirebirdDatabase host;
+    TIscDatabase database("gds32.dll");
+    database.SetHandle(host.Handle());
+    auto transaction = std::make_unique<TIscTransaction>(&database);
+    TIscQuery query(transaction.get());
+    transaction->StartTransaction();
+    query.SetSQL("select 42, 'text' from rdb$database");
+    query.Open();
+    transaction.reset();
+    EXPECT_EQ(query.Transaction(), nullptr);
+    EXPECT_EQ(query.Field(0).AsInteger(), 42);
+    EXPECT_EQ(query.Field(1).AsString(), "text");
+    query.Next();
+    EXPECT_TRUE(query.Eof());
+    query.First();
+    EXPECT_EQ(query.Field(0).AsInteger(), 42);
 }
 
 TEST(QueryState, ReadsAfterAFailedPreparationAreEmpty) {
