@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test demo bench clean sanitize fuzz soak
+.PHONY: all deps configure build test demo bench bench-build clean sanitize fuzz soak
 
 all: build
 
@@ -30,6 +30,11 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEVRANO_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target levrano_benchmarks
 	bash bench/run $(BENCH_BUILD) $(BENCH_RUNS)
+
+# Every benchmark built in the test build, none run: CI does this so that no benchmark can rot.
+bench-build: configure
+	cmake -S . -B $(BUILD) -DLEVRANO_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target levrano_benchmarks
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) build-asan build-tsan build-fuzz

@@ -19,6 +19,7 @@
 #include "db/isc_database.h"
 #include "db/isc_query.h"
 #include "db/isc_transaction.h"
+#include "host-kit/firebird_client.h"
 #include "summary.h"
 #include "support/firebird_fixture.h"
 
@@ -43,11 +44,6 @@ struct TTable {
     const char* columns;  // in select order; the first two are the integers
     bool wide;
 };
-
-void Check(const ISC_STATUS* status, const char* what) {
-    if (status[0] == 1 && status[1] != 0)
-        throw std::runtime_error(std::string(what) + ": " + test::FirebirdStatusText(status));
-}
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -89,7 +85,7 @@ TRead RawFetch(isc_db_handle database, const TTable& table) {
     isc_tr_handle transaction = 0;
     isc_stmt_handle statement = 0;
     isc_start_transaction(status, &transaction, 1, &database, 0, nullptr);
-    Check(status, "start");
+    host_kit::CheckFirebirdStatus(status, "start");
     alignas(XSQLDA) char storage[XSQLDA_LENGTH(5)] = {};
     auto* output = reinterpret_cast<XSQLDA*>(storage);
     output->version = SQLDA_VERSION1;
@@ -99,14 +95,14 @@ TRead RawFetch(isc_db_handle database, const TTable& table) {
 
     const auto start = Clock::now();
     isc_dsql_alloc_statement2(status, &database, &statement);
-    Check(status, "allocate");
+    host_kit::CheckFirebirdStatus(status, "allocate");
     isc_dsql_prepare(status, &transaction, &statement, 0, Select(table).c_str(), SQL_DIALECT_V6, output);
-    Check(status, "prepare");
+    host_kit::CheckFirebirdStatus(status, "prepare");
     columns.Bind(*output);
     isc_dsql_execute(status, &transaction, &statement, SQL_DIALECT_V6, nullptr);
-    Check(status, "execute");
+    host_kit::CheckFirebirdStatus(status, "execute");
     while (isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, output) == 0) columns.Read(read, table.wide);
-    Check(status, "fetch");
+    host_kit::CheckFirebirdStatus(status, "fetch");
     read.seconds = Since(start);
 
     isc_dsql_free_statement(status, &statement, DSQL_drop);

@@ -16,8 +16,9 @@ struct TIscQuad {
     std::uint32_t Low = 0;
 };
 
-// Reads of a null column, of a column that does not exist, or of a query that is not prepared
-// give the empty value of their kind (0, 0.0, empty text, zeros). A read that the column's type
+// Reads of a null column, of a column that does not exist, or of a query that holds no values
+// (never prepared, or its last preparation failed) give the empty value of their kind (0, 0.0,
+// empty text, zeros). A dropped statement keeps its values until the next preparation. A read that the column's type
 // does not allow raises "Error conversion field [<name>]" with code -2 and gives the empty value
 // when that report returns.
 class TIscField {

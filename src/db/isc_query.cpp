@@ -114,6 +114,7 @@ void TIscQuery::Prepare() {
     if (!transaction_->Database()) return RaiseError(-1, "Prepare: Transaction.Database = nil!");
     std::lock_guard<std::recursive_mutex> guard(Library()->Lock);
     ClearRows();
+    ReleaseOutputBuffer();
     prepared_ = false;
     statementType_ = 0;
     columnCount_ = 0;
@@ -168,13 +169,26 @@ void TIscQuery::LayOutOutputBuffer() {
         size += slot.length + (slot.varying ? sizeof(ISC_SHORT) : 0);
         slots_.push_back(slot);
     }
-    outputBuffer_.assign(size, std::byte{0});
+    // At least one byte when there are columns: a column of length 0 still needs a data address,
+    // or it would read as null.
+    outputBuffer_.assign(columnCount_ > 0 ? std::max<std::uint32_t>(size, 1) : 0, std::byte{0});
     for (int i = 0; i < columnCount_; ++i) {
         XSQLVAR& column = (*output_)[i];
         const TColumnSlot& slot = slots_[i];
-        column.sqlind = slot.indicator == kNoIndicator ? nullptr : reinterpret_cast<ISC_SHORT*>(&outputBuffer_[slot.indicator]);
-        column.sqldata = reinterpret_cast<ISC_SCHAR*>(&outputBuffer_[slot.data]);
+        column.sqlind = slot.indicator == kNoIndicator ? nullptr : reinterpret_cast<ISC_SHORT*>(OutputAt(slot.indicator));
+        column.sqldata = reinterpret_cast<ISC_SCHAR*>(OutputAt(slot.data));
     }
+}
+
+// The values of the last preparation go only when a new one begins; until then the rows and
+// the current row stay readable, even with the statement dropped.
+void TIscQuery::ReleaseOutputBuffer() {
+    for (int i = 0; i < output_->Allocated(); ++i) {
+        (*output_)[i].sqldata = nullptr;
+        (*output_)[i].sqlind = nullptr;
+    }
+    slots_.clear();
+    outputBuffer_.clear();
 }
 
 void TIscQuery::ReadStatementType() {
@@ -273,7 +287,7 @@ std::size_t TIscQuery::PackedRowSize() const {
     std::size_t size = 0;
     for (const TColumnSlot& slot : slots_) {
         if (slot.indicator != kNoIndicator) size += sizeof(ISC_SHORT);
-        size += slot.varying ? sizeof(ISC_SHORT) + std::min(StoredLength(&outputBuffer_[slot.data]), slot.length)
+        size += slot.varying ? sizeof(ISC_SHORT) + std::min(StoredLength(OutputAt(slot.data)), slot.length)
                              : slot.length;
     }
     return size;
@@ -283,10 +297,10 @@ void TIscQuery::StoreRow() {
     std::byte* row = rows_.Add(PackedRowSize());
     for (const TColumnSlot& slot : slots_) {
         if (slot.indicator != kNoIndicator) {
-            std::memcpy(row, &outputBuffer_[slot.indicator], sizeof(ISC_SHORT));
+            std::memcpy(row, OutputAt(slot.indicator), sizeof(ISC_SHORT));
             row += sizeof(ISC_SHORT);
         }
-        const std::byte* data = &outputBuffer_[slot.data];
+        const std::byte* data = OutputAt(slot.data);
         if (!slot.varying) {
             std::memcpy(row, data, slot.length);
             row += slot.length;
@@ -303,11 +317,11 @@ void TIscQuery::LoadRow(int index) {
     const std::byte* row = rows_.Row(index);
     for (const TColumnSlot& slot : slots_) {
         if (slot.indicator != kNoIndicator) {
-            std::memcpy(&outputBuffer_[slot.indicator], row, sizeof(ISC_SHORT));
+            std::memcpy(OutputAt(slot.indicator), row, sizeof(ISC_SHORT));
             row += sizeof(ISC_SHORT);
         }
         const std::size_t size = slot.varying ? sizeof(ISC_SHORT) + StoredLength(row) : slot.length;
-        std::memcpy(&outputBuffer_[slot.data], row, size);
+        std::memcpy(OutputAt(slot.data), row, size);
         row += size;
     }
 }
@@ -370,8 +384,10 @@ TIscField& TIscQuery::Field(int index) {
     return field_;
 }
 
+// Readable while the output buffer laid out for the columns is there: from the preparation
+// until the next one, whether or not the statement was dropped since.
 int TIscQuery::ReadableColumn(int index) const {
-    const bool readable = prepared_ && index >= 0 && index < columnCount_ && index < output_->Allocated();
+    const bool readable = index >= 0 && index < static_cast<int>(slots_.size()) && index < output_->Allocated();
     return readable ? index : -1;
 }
 

@@ -83,6 +83,11 @@ private:
     bool DescribeParameters();
     bool DescribeColumns();
     void LayOutOutputBuffer();
+    void ReleaseOutputBuffer();
+    // An offset into the output buffer as an address; the end of the buffer too, where a last
+    // column of length 0 lies.
+    std::byte* OutputAt(std::uint32_t offset) { return outputBuffer_.data() + offset; }
+    const std::byte* OutputAt(std::uint32_t offset) const { return outputBuffer_.data() + offset; }
     void SendParametersAsNull();
     void ReadStatementType();
     void ClearRows();

@@ -60,11 +60,13 @@ void TIscTransaction::SetDatabase(TIscDatabase* database) {
     JoinDatabase(database);
 }
 
+// Queries made before the database was given hold no library yet (or another one): they are
+// told, as when the database changes its library.
 void TIscTransaction::JoinDatabase(TIscDatabase* database) {
     database_ = database;
-    SetLibrary(database->Library());
     database->AddDependent(this);
     paramsChanged_ = true;
+    LibraryChanged(database);
 }
 
 void TIscTransaction::LeaveDatabase() {

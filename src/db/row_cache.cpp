@@ -19,7 +19,8 @@ std::byte* TRowCache::Allocate(std::size_t size) {
         largeRows_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
         return largeRows_.back().get();
     }
-    if (size > chunkFree_) {
+    // A row of 0 bytes still gets an address inside a chunk, so the first one needs a chunk too.
+    if (chunks_.empty() || size > chunkFree_) {
         chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunkSize));
         chunkFree_ = kChunkSize;
     }

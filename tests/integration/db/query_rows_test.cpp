@@ -1,6 +1,7 @@
 // Executing statements, fetching into the row cache and moving over the rows.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,18 +181,61 @@ TEST(QueryState, NextOnANeverExecutedQueryDoesNothing) {
     EXPECT_EQ(session.query.RowCount(), 0);
 }
 
-TEST(QueryState, ReadsAfterUnprepareAreEmpty) {
-    DbSession session;
-    TIscQuery& query = session.Open("select 42, 'text' from rdb$database");
-    ASSERT_EQ(query.Field(0).AsInteger(), 42);
+// Dropping the statement keeps the fetched rows and the current row's values: the current row
+// still reads, and moving goes on through the stored rows without the server.
+TEST_F(QueryRows, ReadsAfterUnprepareComeFromTheStoredRows) {
+    TIscQuery& query = OpenAll();
+    query.Next();
+    query.Next();
+    ASSERT_EQ(query.Field(0).AsInteger(), 2);
     query.Unprepare();
     EXPECT_FALSE(query.Prepared());
-    EXPECT_TRUE(query.Field(0).IsNull());
-    EXPECT_EQ(query.Field(0).AsInteger(), 0);
-    EXPECT_EQ(query.Field(1).AsString(), "");
-    query.Next();
+    EXPECT_FALSE(query.Field(0).IsNull());
+    EXPECT_EQ(query.Field(0).AsInteger(), 2);
+    EXPECT_EQ(query.Field(1).AsString(), TextOf(2));
     query.First();
     EXPECT_EQ(query.Field(0).AsInteger(), 0);
+    query.Next();
+    EXPECT_EQ(query.Field(0).AsInteger(), 1);
+    EXPECT_EQ(query.Field(1).AsString(), TextOf(1));
+    query.Next();
+    query.Next();  // past the stored rows: the end, standing on the last stored one
+    EXPECT_TRUE(query.Eof());
+    EXPECT_EQ(query.Field(0).AsInteger(), 2);
+    EXPECT_EQ(fetches, 3);
+}
+
+// The database going away drops the statement the same way; what was read stays readable.
+TEST_F(QueryRows, StoredRowsStayReadableAfterTheDatabaseDisconnects) {
+    TIscQuery& query = OpenAll();
+    while (!query.Eof()) query.Next();
+    session.database.Disconnect();
+    EXPECT_FALSE(query.Prepared());
+    EXPECT_EQ(query.Field(0).AsInteger(), 4);
+    query.MoveTo(1);
+    EXPECT_EQ(query.Field(0).AsInteger(), 1);
+    EXPECT_EQ(query.Field(1).AsString(), TextOf(1));
+}
+
+// A transaction freed before its query (a programming error the query survives): the values
+// the query holds are its own and stay readable.
+TEST(QueryState, ValuesStayReadableAfterTheTransactionIsFreed) {
+    FirebirdDatabase host;
+    TIscDatabase database("gds32.dll");
+    database.SetHandle(host.Handle());
+    auto transaction = std::make_unique<TIscTransaction>(&database);
+    TIscQuery query(transaction.get());
+    transaction->StartTransaction();
+    query.SetSQL("select 42, 'text' from rdb$database");
+    query.Open();
+    transaction.reset();
+    EXPECT_EQ(query.Transaction(), nullptr);
+    EXPECT_EQ(query.Field(0).AsInteger(), 42);
+    EXPECT_EQ(query.Field(1).AsString(), "text");
+    query.Next();
+    EXPECT_TRUE(query.Eof());
+    query.First();
+    EXPECT_EQ(query.Field(0).AsInteger(), 42);
 }
 
 TEST(QueryState, ReadsAfterAFailedPreparationAreEmpty) {
@@ -203,6 +247,60 @@ TEST(QueryState, ReadsAfterAFailedPreparationAreEmpty) {
     EXPECT_EQ(query.Field(2).AsInteger(), 0);
     query.Next();
     EXPECT_TRUE(query.Eof());
+}
+
+// Columns of length 0 ('' is CHAR(0), trim('') VARCHAR(0), nullif('', '') a CHAR(0) that may
+// be null) and rows made only of them are stored and read back as empty text; a null one is
+// still null.
+TEST(ZeroLengthValues, ReadBackAsEmptyText) {
+    const struct {
+        const char* sql;
+        std::vector<std::string> texts;  // the first row's columns
+        std::vector<bool> nulls;
+    } cases[] = {
+        {"select '' from rdb$database", {""}, {false}},
+        {"select '', '' from rdb$database", {"", ""}, {false, false}},
+        {"select 7, '' from rdb$database", {"7", ""}, {false, false}},
+        {"select '', 'x', '' from rdb$database", {"", "x", ""}, {false, false, false}},
+        {"select nullif('', '') from rdb$database", {""}, {true}},
+        {"select trim(''), 5 from rdb$database", {"", "5"}, {false, false}},
+    };
+    DbSession session;
+    for (const auto& c : cases) {
+        TIscQuery& query = session.Open(c.sql);
+        ASSERT_FALSE(query.Eof()) << c.sql;
+        ASSERT_EQ(query.ColumnCount(), static_cast<int>(c.texts.size())) << c.sql;
+        for (int i = 0; i < query.ColumnCount(); ++i) {
+            EXPECT_EQ(query.Field(i).AsString(), c.texts[i]) << c.sql << " column " << i;
+            EXPECT_EQ(query.Field(i).IsNull(), c.nulls[i]) << c.sql << " column " << i;
+        }
+        query.Next();
+        EXPECT_TRUE(query.Eof()) << c.sql;
+        EXPECT_EQ(query.RowCount(), 1) << c.sql;
+        query.First();
+        EXPECT_EQ(query.Field(query.ColumnCount() - 1).AsString(), c.texts.back()) << c.sql;
+    }
+}
+
+TEST(ZeroLengthValues, ManyEmptyRowsComeBackFromTheCache) {
+    DbSession session({"create table e (id integer)"});
+    session.host.Execute("execute block as declare i integer = 0; begin while (i < 10) do begin "
+                         "insert into e values (:i); i = i + 1; end end");
+    TIscQuery& query = session.Open("select '' from e");  // rows of 0 bytes
+    while (!query.Eof()) query.Next();
+    EXPECT_EQ(query.RowCount(), 10);
+    query.MoveTo(4);
+    EXPECT_EQ(query.Field(0).AsString(), "");
+    EXPECT_FALSE(query.Field(0).IsNull());
+    query.SetSQL("select '', id from e order by id");
+    query.Open();
+    while (!query.Eof()) query.Next();
+    ASSERT_EQ(query.RowCount(), 10);
+    for (int id : {0, 9, 3}) {
+        query.MoveTo(id);
+        EXPECT_EQ(query.Field(0).AsString(), "");
+        EXPECT_EQ(query.Field(1).AsInteger(), id);
+    }
 }
 
 TEST(QueryState, ParameterMarkersAreCountedAndNamed) {

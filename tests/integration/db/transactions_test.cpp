@@ -252,5 +252,31 @@ TEST(TransactionUsage, DatabaseAssignedLaterIsJoined) {
     EXPECT_EQ(transaction.Database(), &database);
 }
 
+// A query made on a transaction that has no database yet follows the library that the
+// transaction takes from the database given later, and runs.
+TEST(TransactionUsage, QueriesMadeBeforeTheDatabaseFollowItsLibrary) {
+    FirebirdDatabase host;
+    TIscDatabase database("gds32.dll");
+    database.SetHandle(host.Handle());
+    TIscDatabase other("libfbclient.so.2");  // the same client under another name
+    TIscTransaction transaction(nullptr);
+    TIscQuery first(&transaction);
+    TIscQuery second(&transaction);
+    ASSERT_EQ(first.Library(), nullptr);
+    transaction.SetDatabase(&database);
+    EXPECT_EQ(first.Library(), database.Library());
+    EXPECT_EQ(second.Library(), database.Library());
+    transaction.StartTransaction();
+    first.SetSQL("select 42 from rdb$database");
+    first.Open();
+    EXPECT_EQ(first.Field(0).AsInteger(), 42);
+    // Moved to a database on another client library, the queries move with it.
+    transaction.EndTransaction(TIscAction::Commit, false);
+    transaction.SetDatabase(&other);
+    EXPECT_EQ(first.Library(), other.Library());
+    EXPECT_EQ(second.Library(), other.Library());
+    EXPECT_NE(other.Library(), database.Library());
+}
+
 }  // namespace
 }  // namespace levrano::test

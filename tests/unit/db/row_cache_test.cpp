@@ -41,6 +41,19 @@ TEST(RowCache, LargeRowsBetweenSmallOnes) {
     }
 }
 
+// A row whose columns all have length 0 (select '' ...) takes no bytes but is still a row.
+TEST(RowCache, EmptyRowsAreStoredAmongOthers) {
+    TRowCache cache;
+    const std::vector<std::size_t> sizes = {0, 0, 5, 0, 70000, 0};
+    for (std::size_t i = 0; i < sizes.size(); ++i) std::memset(cache.Add(sizes[i]), static_cast<int>(i + 1), sizes[i]);
+    ASSERT_EQ(cache.Count(), static_cast<int>(sizes.size()));
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const std::byte* row = cache.Row(static_cast<int>(i));
+        ASSERT_NE(row, nullptr) << i;
+        if (sizes[i] > 0) EXPECT_EQ(row[sizes[i] - 1], std::byte(i + 1)) << i;
+    }
+}
+
 TEST(RowCache, ClearForgetsEveryRow) {
     TRowCache cache;
     cache.Add(4);
