@@ -1,4 +1,5 @@
 // The writer: a fixed layout with two spaces per level and one attribute a line, written in blocks.
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 
@@ -178,14 +179,20 @@ private:
         Indent(depth);
     }
 
+    // Deep lines take several pieces of one fixed run of blanks: nothing grows with the depth.
     void Indent(std::size_t depth) {
-        const std::size_t width = 2 * depth;
-        while (spaces_.size() < width) spaces_.append(spaces_);
-        out_ << std::string_view(spaces_).substr(0, width);
+        for (std::size_t width = 2 * depth; width > 0;) {
+            const std::size_t piece = std::min(width, kBlanks.size());
+            out_ << kBlanks.substr(0, piece);
+            width -= piece;
+        }
     }
 
+    static constexpr std::string_view kBlanks =
+        "                                                                                "
+        "                                                                                ";
+
     TOutput out_;
-    std::string spaces_ = std::string(100, ' ');
     std::vector<TOpenElement> open_;
 };
 
