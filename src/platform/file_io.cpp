@@ -247,11 +247,11 @@ bool ReadAll(const TFileDescriptor& file, std::size_t sizeHint, std::string& con
 void SetReplaceFaultHook(TReplaceFaultHook hook) { g_faultHook.store(hook); }
 
 bool FileSystemPath(std::string_view path, std::string& native, int& error) {
-    const char* charset = ::nl_langinfo(CODESET);
     if (IsAscii(path)) {
         native.assign(path);
         return true;
     }
+    const char* charset = ::nl_langinfo(CODESET);
     if (IsUtf8OrAscii(charset ? charset : "")) {
         native = cp1251::ToUtf8(path);
         return true;
