@@ -24,6 +24,10 @@ public:
     explicit TOutput(std::string& out) : string_(&out) {}
     explicit TOutput(std::ostream& out) : stream_(&out) {}
     ~TOutput() { Flush(); }
+
+    // A stream that refused a piece takes no more: a full disk must not be answered by producing
+    // the rest of a huge file for nothing.
+    bool Failed() const { return stream_ && !stream_->good(); }
     TOutput(const TOutput&) = delete;
     TOutput& operator=(const TOutput&) = delete;
 
@@ -116,7 +120,7 @@ public:
     void Write(const TXmlDocument* document) {
         out_ << kDeclaration << kLineEnd;
         Open(document, 0, false);
-        while (!open_.empty()) {
+        while (!open_.empty() && !out_.Failed()) {
             TOpenElement& top = open_.back();
             if (top.next < top.node->Children->size()) {
                 const bool followsText = top.next == 0 && !top.node->Text.empty();

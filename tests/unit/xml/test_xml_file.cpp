@@ -344,5 +344,31 @@ TEST_F(XmlFile, FailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(std::set<std::string>{"levrano.xml"}, Entries(folder));
 }
 
+// A million levels make a file of terabytes. When the file takes no more, the save ends there
+// with the reason, instead of producing the rest of the file for nothing.
+TEST_F(XmlFile, SaveOfAHugeFileEndsWhenTheFileTakesNoMore) {
+    auto doc = xmltest::DocumentNamed("R");
+    TXmlNode* node = doc.get();
+    for (int depth = 1; depth <= 1000000; ++depth) node = AddElement(node, "a", "");
+    const fs::path path = folder / "levrano.xml";
+    WriteBytes(path, kOldContent);
+
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        ::alarm(60);  // a safety bound only: the whole file would take minutes to produce
+        const TFileSizeLimit limit(1 << 20);
+        TXmlSaveFailure failure;
+        const bool saved = SaveXmlDocument(doc.get(), path.string(), failure);
+        ::_exit(!saved && failure.SystemError == EFBIG ? 0 : 1);
+    }
+    ASSERT_GT(saver, 0);
+    int status = 0;
+    ASSERT_EQ(saver, ::waitpid(saver, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "still writing after 60 s" : "the save did not fail with EFBIG");
+    EXPECT_EQ(kOldContent, ReadBytes(path));
+    EXPECT_EQ(std::set<std::string>{"levrano.xml"}, Entries(folder));
+}
+
 }  // namespace
 }  // namespace levrano
