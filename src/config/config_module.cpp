@@ -1,6 +1,5 @@
 #include "config/config_module.h"
 
-#include <cerrno>
 #include <exception>
 #include <memory>
 
@@ -126,11 +125,15 @@ void WriteTanks(const TfmConfig& dialog, TXmlDocument& document) {
 
 // The save replaces the file atomically, so a failure leaves the old one as it was.
 void Save(const TXmlDocument& document, const std::string& path) {
-    errno = 0;
-    if (SaveXmlDocument(&document, path)) return;
-    const int error = errno;
-    std::string message = std::string("Ошибка записи файла "_cp) + "\"" + path + "\"";
-    if (error != 0) message += " :" + SystemErrorText(error);
+    TXmlSaveFailure failure;
+    if (SaveXmlDocument(&document, path, failure)) return;
+    std::string message = std::string("Ошибка записи файла "_cp) + "\"" + path + "\" :";
+    if (failure.WithoutRoot) {
+        message += "в файле нет корневого элемента, поэтому записанный файл нельзя было бы прочитать. "
+                   "Нажмите \"Отмена\", впишите в файл корневой элемент, например <levrano/>, и откройте настройку снова"_cp;
+    } else {
+        message += SystemErrorText(failure.SystemError);
+    }
     throw Exception(message);
 }
 

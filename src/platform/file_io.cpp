@@ -1,13 +1,23 @@
 #include "platform/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <ostream>
+#include <streambuf>
+
+#include "common/cp1251.h"
 
 namespace levrano {
 
@@ -15,6 +25,7 @@ namespace {
 
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr int kTemporaryNameAttempts = 100;
+constexpr std::string_view kTemporaryPrefix = ".levrano-save-";
 
 std::atomic<TReplaceFaultHook> g_faultHook{nullptr};
 
@@ -65,12 +76,73 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string TemporaryName(const std::string& folder) {
-    static std::atomic<unsigned> counter{0};
-    return folder + "/.levrano-save-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Step 1: a new file beside the target, with the target's permissions when it exists.
+// The C library names the character set of the "C" locale so; file names then default to UTF-8.
+bool IsUtf8OrAscii(std::string_view charset) {
+    return charset.empty() || charset == "UTF-8" || charset == "ANSI_X3.4-1968";
+}
+
+bool Recode(std::string_view text, const char* charset, std::string& out, int& error) {
+    const iconv_t converter = ::iconv_open(charset, "CP1251");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        error = errno;
+        return false;
+    }
+    out.assign(4 * text.size(), '\0');  // room for any character set's longest form
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    const bool recoded = ::iconv(converter, &in, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1);
+    if (!recoded) error = errno;
+    ::iconv_close(converter);
+    out.resize(out.size() - outLeft);
+    return recoded;
+}
+
+std::string TemporaryName(const std::string& folder) {
+    static std::atomic<unsigned> counter{0};
+    return folder + "/" + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+// The saving process named in a temporary's name; 0 for any other name.
+pid_t SaverOf(std::string_view name) {
+    if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) return 0;
+    name.remove_prefix(kTemporaryPrefix.size());
+    pid_t pid = 0;
+    const auto [end, fault] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    return fault == std::errc() && end != name.data() + name.size() && *end == '-' ? pid : 0;
+}
+
+bool IsGone(pid_t pid) {
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// A save killed midway leaves its temporary behind; only one whose process is gone is removed,
+// since a live process may still be writing its own.
+void RemoveTemporariesOfEndedSaves(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (IsGone(SaverOf(entry->d_name))) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// The new file stands in for the old one for its readers too: a station running as the file's
+// owner must still read it after root saved it. Only root may give a file away, so anyone else's
+// save leaves the new file theirs, as any editor's does.
+bool TakeOwnerAndMode(int fd, const std::string& target) {
+    struct stat old {};
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return true;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return false;
+    return ::fchmod(fd, old.st_mode & 07777) == 0;  // after fchown, which clears set-id bits
+}
+
+// Step 1: a new file beside the target, with the target's owner and permissions when it exists.
 bool CreateTemporaryFile(const std::string& target, TFileDescriptor& file, std::string& name) {
     const std::string folder = FolderOf(target);
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
@@ -80,10 +152,11 @@ bool CreateTemporaryFile(const std::string& target, TFileDescriptor& file, std::
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return false;
         file.Reset(fd);
-        struct stat old {};
-        if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) {
+        if (!TakeOwnerAndMode(fd, target)) {
+            const int error = errno;
             file.Close();
             ::unlink(name.c_str());
+            errno = error;
             return false;
         }
         return true;
@@ -101,6 +174,39 @@ bool WriteAll(const TFileDescriptor& file, std::string_view content) {
     }
     return true;
 }
+
+// The stream that hands the content to the file as the writer produces it. The first write that
+// fails ends the writing; its errno is kept for the caller.
+class TFileOutput : public std::streambuf {
+public:
+    explicit TFileOutput(const TFileDescriptor& file) : file_(file) {}
+    int Error() const { return error_; }
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        if (error_ == 0 && !WriteAll(file_, std::string_view(data, static_cast<std::size_t>(size)))) error_ = errno ? errno : EIO;
+        return error_ == 0 ? size : 0;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    }
+
+private:
+    const TFileDescriptor& file_;
+    int error_ = 0;
+};
+
+// Removes the temporary file unless it became the target.
+class TTemporaryName {
+public:
+    ~TTemporaryName() {
+        if (!name.empty() && !renamed) ::unlink(name.c_str());
+    }
+    std::string name;
+    bool renamed = false;
+};
 
 // Step 3: the content is on disk before the name points at it.
 bool SyncAndClose(TFileDescriptor& file) {
@@ -140,9 +246,24 @@ bool ReadAll(const TFileDescriptor& file, std::size_t sizeHint, std::string& con
 
 void SetReplaceFaultHook(TReplaceFaultHook hook) { g_faultHook.store(hook); }
 
+bool FileSystemPath(std::string_view path, std::string& native, int& error) {
+    if (IsAscii(path)) {
+        native.assign(path);
+        return true;
+    }
+    const char* charset = ::nl_langinfo(CODESET);
+    if (IsUtf8OrAscii(charset ? charset : "")) {
+        native = cp1251::ToUtf8(path);
+        return true;
+    }
+    return Recode(path, charset, native, error);
+}
+
 bool ReadWholeFile(const std::string& path, std::string& content, int& error) {
     content.clear();
-    TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string native;
+    if (!FileSystemPath(path, native, error)) return false;
+    TFileDescriptor file(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0) {
         error = errno;
         return false;
@@ -152,16 +273,30 @@ bool ReadWholeFile(const std::string& path, std::string& content, int& error) {
     return ReadAll(file, sizeHint, content, error);
 }
 
-bool ReplaceFile(const std::string& path, std::string_view content) {
-    const std::string target = ResolveTarget(path);
+bool ReplaceFile(const std::string& path, const TContentWriter& writeContent, int& error) {
+    std::string native;
+    if (!FileSystemPath(path, native, error)) return false;
+    const std::string target = ResolveTarget(native);
+    RemoveTemporariesOfEndedSaves(FolderOf(target));
+    TTemporaryName temporary;  // before the file, so that the file is closed first
     TFileDescriptor file;
-    std::string temporary;
-    if (!CreateTemporaryFile(target, file, temporary)) return false;
-    if (!WriteAll(file, content) || !SyncAndClose(file) || !RenameOver(temporary, target)) {
-        file.Close();
-        ::unlink(temporary.c_str());
+    if (!CreateTemporaryFile(target, file, temporary.name)) {
+        error = errno;
+        temporary.name.clear();  // nothing of ours was left under it
         return false;
     }
+    TFileOutput output(file);
+    std::ostream stream(&output);
+    writeContent(stream);
+    if (output.Error() != 0) {
+        error = output.Error();
+        return false;
+    }
+    if (!SyncAndClose(file) || !RenameOver(temporary.name, target)) {
+        error = errno;
+        return false;
+    }
+    temporary.renamed = true;
     SyncFolder(FolderOf(target));
     return true;
 }

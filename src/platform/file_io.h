@@ -1,18 +1,31 @@
 // Whole-file reads and whole-file replacement that never leaves a broken file behind.
 #pragma once
 
+#include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
 namespace levrano {
 
+// Paths come from the hosts in Windows-1251; the functions below hand them to the file system in
+// its own encoding, the locale's character set (UTF-8 when the locale names none but ASCII).
+// False, with error EILSEQ, when the path has a character that encoding cannot hold.
+bool FileSystemPath(std::string_view path, std::string& native, int& error);
+
 // Reads the whole file into content. On failure returns false and sets error to the errno value.
 bool ReadWholeFile(const std::string& path, std::string& content, int& error);
 
-// Replaces the file at path (or creates it) with content: a temporary file in the same folder is
-// written, flushed to disk and renamed over the old one. On failure returns false; the old file
-// is then untouched and no temporary file remains.
-bool ReplaceFile(const std::string& path, std::string_view content);
+// Produces a file's content into the stream it is given.
+using TContentWriter = std::function<void(std::ostream& out)>;
+
+// Replaces the file at path (or creates it) with what writeContent produces: a temporary file in
+// the same folder takes the content as it comes (so no copy of it is held in memory), the old
+// file's owner, group and mode, is flushed to disk and renamed over the old one. Temporaries left
+// in that folder by saving processes that no longer run are removed first. On failure returns
+// false and sets error to the errno value of the step that failed; the old file is then
+// untouched and no temporary file remains, also when writeContent throws.
+bool ReplaceFile(const std::string& path, const TContentWriter& writeContent, int& error);
 
 // The steps of ReplaceFile that can fail, in order.
 enum class TReplaceStep { Create, Write, Sync, Rename };

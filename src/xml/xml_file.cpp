@@ -1,4 +1,6 @@
 // Loading and saving whole configuration files.
+#include <ostream>
+
 #include "common/cp1251.h"
 #include "common/exception.h"
 #include "platform/file_io.h"
@@ -26,12 +28,19 @@ std::unique_ptr<TXmlDocument> LoadXmlDocument(const std::string& path) {
     return document;
 }
 
-bool SaveXmlDocument(const TXmlDocument* document, const std::string& path) {
+bool SaveXmlDocument(const TXmlDocument* document, const std::string& path, TXmlSaveFailure& failure) {
+    failure = {};
     // Without a root name the file would start with "<>" and could never be loaded again.
-    if (!document || document->Name.empty()) return false;
-    std::string text;
-    WriteXml(document, text);
-    return ReplaceFile(path, text);
+    if (!document || document->Name.empty()) {
+        failure.WithoutRoot = true;
+        return false;
+    }
+    return ReplaceFile(path, [document](std::ostream& out) { WriteXml(document, out); }, failure.SystemError);
+}
+
+bool SaveXmlDocument(const TXmlDocument* document, const std::string& path) {
+    TXmlSaveFailure ignored;
+    return SaveXmlDocument(document, path, ignored);
 }
 
 }  // namespace levrano

@@ -380,7 +380,7 @@ private:
         if (IsBlank(c)) return rsBetweenTags;
         if (c == '<') return rsAfterLess;
         if (c == '/') return rsClosingTag;
-        return TagNameStart(c);
+        return rsTagName;
     }
 
     TReaderState AfterLess(unsigned char c) {
@@ -389,17 +389,9 @@ private:
             return rsDeclaration;
         }
         if (c == '/') return rsClosingTag;
-        return TagNameStart(c);
+        return rsTagName;
     }
 
-    // A tag name's first byte is taken without the name test, except the bytes that could never
-    // be read back as that name once written: ">" would end the closing tag that repeats it, and
-    // "!" or "?" after the "<" the writer puts first would open a declaration.
-    TReaderState TagNameStart(unsigned char c) {
-        if (c != '>' && c != '!' && c != '?') return rsTagName;
-        StartToken();
-        return Fault(xfBadNameChar);
-    }
 
     TReaderState Declaration(unsigned char c) {
         if (c == '<') ++nesting_;
@@ -416,6 +408,10 @@ private:
 
     TReaderState TagName(unsigned char c) {
         if (c == '>' || c == '/' || IsBlank(c)) {
+            if (!CanBeWrittenBack(Token())) {
+                ExtendToken();
+                return Fault(xfBadNameChar);
+            }
             MakeElement();
             return c == '>' ? rsAfterStartTag : c == '/' ? rsClosingTag : rsInStartTag;
         }
@@ -456,6 +452,13 @@ private:
         if (!IsQuote(c)) return rsAttributeValue;
         UnescapeInto(attribute_->Text);
         return rsInStartTag;
+    }
+
+    // A tag name's first byte is taken without the name test, but an element is never made with a
+    // name that could not be read back once written: a leading ">" would end the closing tag that
+    // repeats it, and "!" or "?" after the "<" the writer puts first would open a declaration.
+    static bool CanBeWrittenBack(std::string_view name) {
+        return name.empty() || (name[0] != '>' && name[0] != '!' && name[0] != '?');
     }
 
     void MakeElement() {

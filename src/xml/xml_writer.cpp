@@ -1,4 +1,5 @@
 // The writer: a fixed layout with two spaces per level and one attribute a line, written in blocks.
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 
@@ -23,6 +24,10 @@ public:
     explicit TOutput(std::string& out) : string_(&out) {}
     explicit TOutput(std::ostream& out) : stream_(&out) {}
     ~TOutput() { Flush(); }
+
+    // A stream that refused a piece takes no more: a full disk must not be answered by producing
+    // the rest of a huge file for nothing.
+    bool Failed() const { return stream_ && !stream_->good(); }
     TOutput(const TOutput&) = delete;
     TOutput& operator=(const TOutput&) = delete;
 
@@ -115,7 +120,7 @@ public:
     void Write(const TXmlDocument* document) {
         out_ << kDeclaration << kLineEnd;
         Open(document, 0, false);
-        while (!open_.empty()) {
+        while (!open_.empty() && !out_.Failed()) {
             TOpenElement& top = open_.back();
             if (top.next < top.node->Children->size()) {
                 const bool followsText = top.next == 0 && !top.node->Text.empty();
@@ -178,14 +183,20 @@ private:
         Indent(depth);
     }
 
+    // Deep lines take several pieces of one fixed run of blanks: nothing grows with the depth.
     void Indent(std::size_t depth) {
-        const std::size_t width = 2 * depth;
-        while (spaces_.size() < width) spaces_.append(spaces_);
-        out_ << std::string_view(spaces_).substr(0, width);
+        for (std::size_t width = 2 * depth; width > 0;) {
+            const std::size_t piece = std::min(width, kBlanks.size());
+            out_ << kBlanks.substr(0, piece);
+            width -= piece;
+        }
     }
 
+    static constexpr std::string_view kBlanks =
+        "                                                                                "
+        "                                                                                ";
+
     TOutput out_;
-    std::string spaces_ = std::string(100, ' ');
     std::vector<TOpenElement> open_;
 };
 

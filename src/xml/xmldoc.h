@@ -136,6 +136,13 @@ std::int32_t StrToInt32(std::string_view text);
 // Reader and writer.
 std::unique_ptr<TXmlDocument> LoadXmlDocument(const std::string& path);  // raises Exception, code 0
 bool SaveXmlDocument(const TXmlDocument* document, const std::string& path);  // replaces the file atomically
+
+// Why a save failed, for the message that tells the user.
+struct TXmlSaveFailure {
+    bool WithoutRoot = false;  // the document has no root element: what it wrote could never be read back
+    int SystemError = 0;       // otherwise the errno value of the file operation that failed
+};
+bool SaveXmlDocument(const TXmlDocument* document, const std::string& path, TXmlSaveFailure& failure);
 bool ParseXml(TXmlDocument* document, std::istream& input);
 bool ParseXml(TXmlDocument* document, std::string_view input);  // the same, from bytes in memory
 void WriteXml(const TXmlDocument* document, std::ostream& output);

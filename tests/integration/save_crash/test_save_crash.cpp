@@ -129,7 +129,7 @@ TEST_F(InterruptedSave, AFailedStepLeavesTheOldFileOrNoneAndNoTemporaryFile) {
 
 // A child process saves two documents in turn, without end, and is killed at a random moment;
 // after each kill the file must hold one of the two documents exactly. A killed process cannot
-// clean up, so its temporary file may stay: those are counted and removed between rounds.
+// clean up, so its temporary file may stay until a later save, in any process, removes it.
 TEST_F(InterruptedSave, AProcessKilledWhileSavingLeavesOneWholeDocument) {
     constexpr int kRounds = 40;
     constexpr int kTanks = 3000;  // large enough for a save to take a while
@@ -148,7 +148,7 @@ TEST_F(InterruptedSave, AProcessKilledWhileSavingLeavesOneWholeDocument) {
     SCOPED_TRACE("random seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<long> killAfter(0, 3 * saveTime.count() + 1000);
-    int interrupted = 0;
+    std::set<std::string> leftBehind;
     for (int round = 0; round < kRounds; ++round) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -168,13 +168,14 @@ TEST_F(InterruptedSave, AProcessKilledWhileSavingLeavesOneWholeDocument) {
         ASSERT_TRUE(*content == firstBytes || *content == secondBytes)
             << "round " << round << ": " << content->size() << " bytes that are neither document";
         for (const std::string& name : Entries(folder)) {
-            if (name == kFileName) continue;
-            ++interrupted;
-            fs::remove(folder / name);
+            if (name != kFileName) leftBehind.insert(name);
         }
     }
-    std::cout << "[          ] " << interrupted << " of " << kRounds << " kills interrupted a save after its temporary file was made\n";
-    EXPECT_GT(interrupted, 0) << "no kill landed inside a save: the test did not interrupt anything";
+    std::cout << "[          ] " << leftBehind.size() << " of " << kRounds << " kills interrupted a save after its temporary file was made\n";
+    EXPECT_GT(leftBehind.size(), 0u) << "no kill landed inside a save: the test did not interrupt anything";
+
+    ASSERT_TRUE(SaveXmlDocument(first.get(), path));
+    EXPECT_EQ(std::set<std::string>{kFileName}, Entries(folder)) << "the temporaries of killed saves are gone";
 }
 
 }  // namespace

@@ -76,6 +76,27 @@ TEST(SaveFailure, KeepsTheDialogOpenAndTheOldFileAndConfirmsOnlyASave) {
     }
 }
 
+// A file without a root element cannot be saved (nothing written could be read back): the user is
+// told so and what to do, instead of a failure without a reason on every "ОК".
+TEST(SaveFailure, OfAFileWithoutRootSaysWhyAndWhatToDo) {
+    const std::string declarationOnly = ConfigText({});
+    ConfiguratorSession s(declarationOnly, {{12, 1}});
+    const bool confirmed = s.Configure([&](QDialog& d) {
+        ConfigDialogUser user(d);
+        user.Ok();
+        EXPECT_TRUE(d.isVisible());
+        user.Cancel();
+    });
+    EXPECT_FALSE(confirmed);
+    EXPECT_EQ(s.Messages(),
+              std::vector<std::string>{std::string("Ошибка записи файла "_cp) + "\"" + s.config.Path() + "\" :" +
+                                       std::string("в файле нет корневого элемента, поэтому записанный файл нельзя было бы "
+                                                   "прочитать. Нажмите \"Отмена\", впишите в файл корневой элемент, "
+                                                   "например <levrano/>, и откройте настройку снова"_cp)});
+    EXPECT_EQ(s.File(), declarationOnly);
+    EXPECT_EQ(FolderContents(s.config.Folder()), std::vector<std::string>{"levrano.xml"});
+}
+
 // Failures before the dialog opens: a message, no dialog, nothing written, nothing held.
 struct OpenFailure {
     const char* name;

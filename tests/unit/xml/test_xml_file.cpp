@@ -5,8 +5,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,10 +121,153 @@ TEST_F(XmlFile, SaveThroughASymbolicLinkKeepsTheLink) {
     EXPECT_EQ(std::set<std::string>{"levrano.xml"}, Entries(folder / "real"));
 }
 
+// The old file's owner, group and mode as they are after a save over it.
+struct TFileOwnership {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+};
+
+class XmlFileOwnership : public XmlFile {
+protected:
+    TFileOwnership SavedOver(const TFileOwnership& old) {
+        const fs::path path = folder / "levrano.xml";
+        WriteBytes(path, kOldContent);
+        EXPECT_EQ(0, ::chown(path.c_str(), old.owner, old.group));
+        EXPECT_EQ(0, ::chmod(path.c_str(), old.mode));
+        auto doc = Settings();
+        EXPECT_TRUE(SaveXmlDocument(doc.get(), path.string()));
+        EXPECT_EQ(Written(doc.get()), ReadBytes(path));
+        EXPECT_EQ(std::set<std::string>{"levrano.xml"}, Entries(folder));
+        struct stat saved {};
+        EXPECT_EQ(0, ::stat(path.c_str(), &saved));
+        return {saved.st_uid, saved.st_gid, saved.st_mode & 07777};
+    }
+};
+
+TEST_F(XmlFileOwnership, SaveKeepsTheModeOfTheOldFile) {
+    for (const mode_t mode : {0600, 0640, 0604, 0660}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        EXPECT_EQ(mode, SavedOver({::geteuid(), ::getegid(), mode}).mode);
+    }
+}
+
+// Root saving the file of the station's user must leave it the user's, or the station can no
+// longer read it.
+TEST_F(XmlFileOwnership, SaveByRootKeepsTheOwnerAndGroupOfTheOldFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    const TFileOwnership saved = SavedOver({4321, 4322, 0600});
+    EXPECT_EQ(4321u, saved.owner);
+    EXPECT_EQ(4322u, saved.group);
+    EXPECT_EQ(0600u, saved.mode);
+}
+
+// Sets the character type of the C library's locale, which names the file system's encoding.
+class TCharacterTypeLocale {
+public:
+    explicit TCharacterTypeLocale(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
+        active_ = std::setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~TCharacterTypeLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+    bool Active() const { return active_; }
+
+private:
+    std::string saved_;
+    bool active_ = false;
+};
+
+// Hosts name the file in Windows-1251; on disk the folder's name is in the locale's UTF-8.
+TEST_F(XmlFile, CyrillicFolderIsLoadedAndSavedUnderAUtf8Locale) {
+    const fs::path utf8Folder = folder / "оператор" / "АЗС 5";
+    fs::create_directories(utf8Folder);
+    const fs::path utf8File = utf8Folder / "levrano.xml";
+    const std::string path = folder.string() + std::string("/оператор/АЗС 5/levrano.xml"_cp);
+    for (const char* locale : {"C.UTF-8", "ru_RU.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        const TCharacterTypeLocale scope(locale);
+        if (!scope.Active()) {
+            ADD_FAILURE() << "locale " << locale << " is not installed";
+            continue;
+        }
+        fs::remove(utf8File);
+        EXPECT_EQ(std::string("Ошибка открытия файла \""_cp) + path + "\" :" + SystemErrorText(ENOENT), LoadError(path))
+            << "the message shows the path as the host gave it";
+
+        WriteBytes(utf8File, kOldContent);
+        EXPECT_EQ("old", LoadXmlDocument(path)->Name);
+
+        auto doc = Settings();
+        TXmlSaveFailure failure;
+        ASSERT_TRUE(SaveXmlDocument(doc.get(), path, failure)) << failure.SystemError;
+        EXPECT_EQ(Written(doc.get()), ReadBytes(utf8File));
+        EXPECT_EQ(std::set<std::string>{"levrano.xml"}, Entries(utf8Folder));
+    }
+}
+
+// A save killed midway leaves its temporary; the next save in that folder removes it once its
+// process is gone, and leaves a running saver's temporary and every other file alone.
+TEST_F(XmlFile, SaveRemovesTemporariesOfEndedSavesOnly) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(ended, ::waitpid(ended, nullptr, 0));
+    const std::string endedTemporary = ".levrano-save-" + std::to_string(ended) + "-0";
+    const std::string liveTemporary = ".levrano-save-" + std::to_string(::getpid()) + "-live";
+    const std::set<std::string> others = {"levrano.xml", liveTemporary, ".levrano-save-notes", "other-" + endedTemporary};
+    for (const std::string& name : others) WriteBytes(folder / name, kOldContent);
+    WriteBytes(folder / endedTemporary, "<half");
+
+    auto doc = Settings();
+    ASSERT_TRUE(SaveXmlDocument(doc.get(), (folder / "levrano.xml").string()));
+
+    EXPECT_EQ(others, Entries(folder));
+    EXPECT_EQ(kOldContent, ReadBytes(folder / liveTemporary));
+}
+
+// The process's address space now, in bytes.
+rlim_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The content goes to the file as it is written: a document whose file is far larger than the
+// memory the saving process may still take is saved whole.
+TEST_F(XmlFile, SavingHoldsNoCopyOfTheWholeFileInMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address space limit";
+#endif
+    auto doc = xmltest::DocumentNamed("R");
+    TXmlNode* node = doc.get();
+    for (int depth = 1; depth <= 6000; ++depth) node = AddElement(node, "a", "");  // a file of 72 MB
+    const fs::path path = folder / "levrano.xml";
+    constexpr rlim_t kHeadroom = 16 << 20;
+
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = AddressSpaceInUse() + kHeadroom;
+        bool saved = false;
+        try {
+            saved = ::setrlimit(RLIMIT_AS, &limit) == 0 && SaveXmlDocument(doc.get(), path.string());
+        } catch (...) {
+        }
+        ::_exit(saved ? 0 : 1);
+    }
+    ASSERT_GT(saver, 0);
+    int status = 0;
+    ASSERT_EQ(saver, ::waitpid(saver, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed within its memory";
+    EXPECT_TRUE(Written(doc.get()) == ReadBytes(path)) << "the file differs from the document's bytes";
+    EXPECT_EQ(std::set<std::string>{"levrano.xml"}, Entries(folder));
+}
+
 struct TFailedSave {
     const char* what;
     std::string path;
     std::string oldBytes;  // what the path held before; empty when it was no regular file
+    int error;             // the reason the save gives
 };
 
 TEST_F(XmlFile, SaveThatCannotCompleteChangesNothing) {
@@ -129,14 +275,17 @@ TEST_F(XmlFile, SaveThatCannotCompleteChangesNothing) {
     fs::create_directory(directory);
     WriteBytes(directory / "keep", "keep");
     const TFailedSave cases[] = {
-        {"a folder that does not exist", (folder / "missing" / "levrano.xml").string(), ""},
-        {"a path that is a directory", directory.string(), ""},
-        {"a file in a folder where nothing can be created", "/proc/version", ReadBytes("/proc/version")},
+        {"a folder that does not exist", (folder / "missing" / "levrano.xml").string(), "", ENOENT},
+        {"a path that is a directory", directory.string(), "", EISDIR},
+        {"a file in a folder where nothing can be created", "/proc/version", ReadBytes("/proc/version"), ENOENT},
     };
     auto doc = Settings();
     for (const TFailedSave& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(SaveXmlDocument(doc.get(), c.path));
+        TXmlSaveFailure failure;
+        EXPECT_FALSE(SaveXmlDocument(doc.get(), c.path, failure));
+        EXPECT_EQ(c.error, failure.SystemError) << SystemErrorText(failure.SystemError);
+        EXPECT_FALSE(failure.WithoutRoot);
         if (!c.oldBytes.empty()) {
             EXPECT_EQ(c.oldBytes, ReadBytes(c.path));
         }
@@ -151,7 +300,10 @@ TEST_F(XmlFile, DocumentWithoutRootNameIsNotSaved) {
     WriteBytes(path, kOldContent);
     auto doc = ParseOk("");  // an empty file reads as a document without a name
     WriteString(doc.get(), "port", "number", "1");
-    EXPECT_FALSE(SaveXmlDocument(doc.get(), path.string()));
+    TXmlSaveFailure failure;
+    EXPECT_FALSE(SaveXmlDocument(doc.get(), path.string(), failure));
+    EXPECT_TRUE(failure.WithoutRoot) << "the refusal carries its own reason";
+    EXPECT_EQ(0, failure.SystemError);
     EXPECT_EQ(kOldContent, ReadBytes(path));
     EXPECT_EQ(std::set<std::string>{"levrano.xml"}, Entries(folder));
 }
@@ -184,8 +336,36 @@ TEST_F(XmlFile, FailedWriteLeavesTheOldFileAndNoTemporary) {
     ASSERT_GT(Written(doc.get()).size(), 64u);
     {
         TFileSizeLimit limit(64);
-        EXPECT_FALSE(SaveXmlDocument(doc.get(), path.string()));
+        TXmlSaveFailure failure;
+        EXPECT_FALSE(SaveXmlDocument(doc.get(), path.string(), failure));
+        EXPECT_EQ(EFBIG, failure.SystemError);
     }
+    EXPECT_EQ(kOldContent, ReadBytes(path));
+    EXPECT_EQ(std::set<std::string>{"levrano.xml"}, Entries(folder));
+}
+
+// A million levels make a file of terabytes. When the file takes no more, the save ends there
+// with the reason, instead of producing the rest of the file for nothing.
+TEST_F(XmlFile, SaveOfAHugeFileEndsWhenTheFileTakesNoMore) {
+    auto doc = xmltest::DocumentNamed("R");
+    TXmlNode* node = doc.get();
+    for (int depth = 1; depth <= 1000000; ++depth) node = AddElement(node, "a", "");
+    const fs::path path = folder / "levrano.xml";
+    WriteBytes(path, kOldContent);
+
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        ::alarm(60);  // a safety bound only: the whole file would take minutes to produce
+        const TFileSizeLimit limit(1 << 20);
+        TXmlSaveFailure failure;
+        const bool saved = SaveXmlDocument(doc.get(), path.string(), failure);
+        ::_exit(!saved && failure.SystemError == EFBIG ? 0 : 1);
+    }
+    ASSERT_GT(saver, 0);
+    int status = 0;
+    ASSERT_EQ(saver, ::waitpid(saver, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "still writing after 60 s" : "the save did not fail with EFBIG");
     EXPECT_EQ(kOldContent, ReadBytes(path));
     EXPECT_EQ(std::set<std::string>{"levrano.xml"}, Entries(folder));
 }

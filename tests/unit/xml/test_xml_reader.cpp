@@ -25,6 +25,17 @@ std::string Cp(std::string_view text) {
     return std::string(text);
 }
 
+void ExpectFault(const TFaultCase& c) {
+    SCOPED_TRACE(c.what);
+    auto doc = NewXmlDocument();
+    EXPECT_FALSE(ParseXml(doc.get(), c.input));
+    EXPECT_EQ(c.code, doc->ErrorCode);
+    EXPECT_EQ(c.line, doc->Line);
+    EXPECT_EQ(c.column, doc->Column);
+    EXPECT_EQ(c.token, doc->Token);
+    EXPECT_EQ(c.message, XmlErrorText(doc.get()));
+}
+
 TEST(XmlReaderFaults, ReportCodeTokenPositionAndText) {
     const TFaultCase cases[] = {
         {"bad byte in a tag name", "<ab$c/>", 1, 1, 4, "ab$",
@@ -56,16 +67,7 @@ TEST(XmlReaderFaults, ReportCodeTokenPositionAndText) {
         {"end right after a line feed", "<a>\n", 4, 2, 0, "a", "(2:0): (4) - " + Cp(" нет закрытия тега \"a\""_cp)},
         {"end inside an attribute value", "<a v=\"1", 4, 1, 7, "a", "(1:7): (4) - " + Cp(" нет закрытия тега \"a\""_cp)},
     };
-    for (const TFaultCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto doc = NewXmlDocument();
-        EXPECT_FALSE(ParseXml(doc.get(), c.input));
-        EXPECT_EQ(c.code, doc->ErrorCode);
-        EXPECT_EQ(c.line, doc->Line);
-        EXPECT_EQ(c.column, doc->Column);
-        EXPECT_EQ(c.token, doc->Token);
-        EXPECT_EQ(c.message, XmlErrorText(doc.get()));
-    }
+    for (const TFaultCase& c : cases) ExpectFault(c);
 }
 
 TEST(XmlErrorText, SuccessTextAndTheAttributeFault) {
@@ -86,36 +88,61 @@ TEST(XmlReader, TheFirstFaultStopsTheParseAndKeepsWhatWasBuilt) {
     EXPECT_EQ(Describe(ParseOk("<R><a/><b x=\"1\"/></R>").get()), Describe(doc.get()));
 }
 
+// The tree as Describe spells it, one line per node, written out by hand.
+std::string Tree(std::initializer_list<std::string_view> lines) {
+    std::string out;
+    for (const std::string_view line : lines) out.append(line).append("\n");
+    return out;
+}
+
 struct TAcceptedCase {
     const char* what;
     std::string input;
-    std::string sameTreeAs;  // a plain spelling of the tree the input must give
+    std::string tree;
 };
 
 TEST(XmlReader, AcceptedFormsGiveTheExpectedTree) {
+    const std::string ab = Tree({"0 [a] []", "  1 [b] []"});
+    const std::string aAlone = Tree({"0 [a] []"});
     const TAcceptedCase cases[] = {
-        {"empty input", "", ""},
-        {"declaration only", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n", ""},
-        {"comments and declarations between tags", "<?xml v=\"1\"?><!-- c --><a><!-- <b> inside --><b/><!DOCTYPE x></a><!-- end -->",
-         "<a><b/></a>"},
-        {"another name closes the open element", "<a><b></c><d/></a>", "<a><b/><d/></a>"},
-        {"a value ends at the first quote of either kind", "<a v=\"x'y=\"z\"/>", "<a v=\"x\" y=\"z\"/>"},
-        {"apostrophes open values too", "<a v='1' w=\"2'/>", "<a v=\"1\" w=\"2\"/>"},
-        {"text keeps trailing but loses leading blanks", "<a>  \r\n\tx y  </a>", "<a>x y  </a>"},
-        {"any line ends", "<a\n x=\"1\"\r>\r\n<b\r\n/>\n</a>", "<a x=\"1\"><b/></a>"},
-        {"blanks and junk after = are skipped", "<a x= junk \"1\"/>", "<a x=\"1\"/>"},
-        {"a second top-level element continues the root", "<a x=\"1\"/><b y=\"2\"><c/></b>", "<b x=\"1\" y=\"2\"><c/></b>"},
-        {"first byte of a tag name is not tested", Cp("<Яa/>"_cp), Cp("<Яa></Яa>"_cp)},
+        {"empty input", "", Tree({"0 [] []"})},
+        {"declaration only", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n", Tree({"0 [] []"})},
+        {"comments and declarations between tags", "<?xml v=\"1\"?><!-- c --><a><!-- <b> inside --><b/><!DOCTYPE x></a><!-- end -->", ab},
+        {"another name closes the open element", "<a><b></c><d/></a>", Tree({"0 [a] []", "  1 [b] []", "  1 [d] []"})},
+        {"a value ends at the first quote of either kind", "<a v=\"x'y=\"z\"/>", Tree({"0 [a] []", "  @3 [v] = [x]", "  @3 [y] = [z]"})},
+        {"apostrophes open values too", "<a v='1' w=\"2'/>", Tree({"0 [a] []", "  @3 [v] = [1]", "  @3 [w] = [2]"})},
+        {"text keeps trailing but loses leading blanks", "<a>  \r\n\tx y  </a>", Tree({"0 [a] [x y  ]"})},
+        {"any line ends", "<a\n x=\"1\"\r>\r\n<b\r\n/>\n</a>", Tree({"0 [a] []", "  @3 [x] = [1]", "  1 [b] []"})},
+        {"blanks and junk after = are skipped", "<a x= junk \"1\"/>", Tree({"0 [a] []", "  @3 [x] = [1]"})},
+        {"a second top-level element continues the root", "<a x=\"1\"/><b y=\"2\"><c/></b>",
+         Tree({"0 [b] []", "  @3 [x] = [1]", "  @3 [y] = [2]", "  1 [c] []"})},
+        {"first byte of a tag name is not tested", Cp("<Яa/>"_cp), Tree({Cp("0 [Яa] []"_cp)})},
         {"Cyrillic in values and texts is read unchanged", Cp("<a v=\"Свойства\">Текст ёЁ</a>"_cp),
-         Cp("<a v=\"Свойства\">Текст ёЁ</a>"_cp)},
+         Tree({Cp("0 [a] [Текст ёЁ]"_cp), Cp("  @3 [v] = [Свойства]"_cp)})},
+        {"a > after the root begins a name that is never made", "<a/>>", aAlone},
+        {"so does a !", "<a/>\r\n!", aAlone},
+        {"so does a ?", "<a></a>?", aAlone},
     };
     for (const TAcceptedCase& c : cases) {
         SCOPED_TRACE(c.what);
-        auto expected = NewXmlDocument();
-        ParseXml(expected.get(), c.sameTreeAs);
-        auto doc = ParseOk(c.input);
-        EXPECT_EQ(Describe(expected.get()), Describe(doc.get()));
+        EXPECT_EQ(c.tree, Describe(ParseOk(c.input).get()));
     }
+}
+
+// A name that begins with ">", "!" or "?" is refused where an element would be made with it: once
+// written, it could not be read back as that name.
+TEST(XmlReaderFaults, ElementNamesThatCannotBeReadBackAreRefused) {
+    const TFaultCase cases[] = {
+        {"> after the root, then a name", "<a/>>x/>", 1, 1, 7, ">x/",
+         "(1:7): (1) - \">x/\"" + Cp(" - недопустимый символ в идентификаторе"_cp)},
+        {"a lone > as a child's name", "<a><>/></a>", 1, 1, 6, ">/",
+         "(1:6): (1) - \">/\"" + Cp(" - недопустимый символ в идентификаторе"_cp)},
+        {"! after the root, then a blank", "<a/>!b c=\"1\"/>", 1, 1, 7, "!b ",
+         "(1:7): (1) - \"!b \"" + Cp(" - недопустимый символ в идентификаторе"_cp)},
+        {"? after a closing tag, then >", "<a><b/>?>x</a>", 1, 1, 9, "?>",
+         "(1:9): (1) - \"?>\"" + Cp(" - недопустимый символ в идентификаторе"_cp)},
+    };
+    for (const TFaultCase& c : cases) ExpectFault(c);
 }
 
 TEST(XmlReader, EntitiesInTextsAndValues) {

@@ -155,6 +155,25 @@ TEST(XmlWriter, IndentationGrowsPastItsFirstHundredSpaces) {
     EXPECT_EQ(Describe(doc.get()), Describe(ParseOk(written).get()));
 }
 
+// Every line carries its full indentation however deep the document: the file has exactly the
+// bytes of the layout, spelled out here line by line.
+TEST(XmlWriter, DeepDocumentHasExactlyTheLayoutsBytes) {
+    constexpr std::size_t kDepth = 3000;
+    auto doc = DocumentNamed("R");
+    TXmlNode* node = doc.get();
+    for (std::size_t depth = 1; depth <= kDepth; ++depth) node = AddElement(node, "a", "");
+
+    std::string expected = std::string(kDeclaration) + "\r\n<R>\r\n";
+    for (std::size_t depth = 1; depth < kDepth; ++depth) expected += std::string(2 * depth, ' ') + "<a>\r\n";
+    expected += std::string(2 * kDepth, ' ') + "<a/>\r\n";
+    for (std::size_t depth = kDepth - 1; depth >= 1; --depth) expected += std::string(2 * depth, ' ') + "</a>\r\n";
+    expected += "</R>\r\n";
+
+    const std::string written = Written(doc.get());
+    EXPECT_EQ(expected.size(), written.size());
+    EXPECT_TRUE(expected == written) << "the files differ";
+}
+
 TEST(XmlEscape, MarkupCharactersAndControlBytes) {
     struct Case {
         std::string text, escaped;
