@@ -107,7 +107,9 @@ Options:
   --password TEXT      database password [none]
   --port N=DEVICE      serve port number N (the configuration's port "number") on a
                        serial device, e.g. 1=/dev/ttyUSB0 or a simulator's pseudo-terminal;
-                       repeatable
+                       repeatable. The configuration's "rtscontrol" 2 (handshake, on input
+                       only) raises RTS and never holds output back on CTS: a terminal has no
+                       input-only handshake, and an adapter without CTS wired must still send
   --calibration [N=]KIND:PARAMETERS
                        the volume a tank holds at a level, which the module asks for when
                        its probe measures no volume; N is a tank number, without it the
