@@ -13,6 +13,9 @@
 #include <QTableView>
 
 #include "common/cp1251.h"
+#include "common/exception.h"
+#include "platform/host_window.h"
+#include "platform/message_box.h"
 #include "platform/qt_text.h"
 
 namespace levrano {
@@ -136,9 +139,18 @@ QWidget* NewPanel(QWidget* page, const char* name, int width, int height) {
     return panel;
 }
 
+// Qt ends the process when a widget is made without a QApplication on the calling thread; the
+// host hears of it as an error instead.
+QWidget* OwnerOnAWidgetThread(QWidget* owner) {
+    if (!WidgetsWorkOnThisThread())
+        throw Exception(std::string("Окно настройки нельзя показать: в потоке, вызвавшем Configure, "
+                                    "приложение не создало QApplication"_cp));
+    return owner;
+}
+
 }  // namespace
 
-TfmConfig::TfmConfig(QWidget* owner) : QDialog(owner), model_(new TTankListModel(this)) {
+TfmConfig::TfmConfig(QWidget* owner) : QDialog(OwnerOnAWidgetThread(owner)), model_(new TTankListModel(this)) {
     setObjectName(QStringLiteral("fmConfig"));
     form::SetUp(this, 264, 324);
     setWindowTitle(QStringLiteral("fmConfig"));
