@@ -121,14 +121,20 @@ Options:
   --log-states FILE    write every state the module publishes to FILE, one line each:
                        monotonic clock in microseconds, tank number, status code, then
                        level, volume, water level, water volume, density, temperature
-                       and mass with every digit; "<microseconds> stopped" after a clean
-                       stop
+                       and mass with every digit and "." as the decimal point whatever the
+                       locale; "<microseconds> stopped" after a clean stop
   --module FILE        the module library [)" +
            defaultModule + R"(]
   --help, -h           print this text
 
+A configuration file without any element (empty, or only its declaration) loads: the
+module then serves every tank by position (tank k on probe address k + 1), and the station
+warns of it on start.
+
 Units: levels in metres, volumes in cubic metres, density in kg/m³, temperature in °C,
 mass in kg. Status texts are the module's, shown in UTF-8.
+
+The live table follows the user's locale (LC_NUMERIC); the state log never does.
 
 Exit status: 0 after a clean stop, 1 when the module cannot be loaded or the tanks cannot
 be read, 2 for a wrong command line.
