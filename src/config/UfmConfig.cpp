@@ -13,6 +13,9 @@
 #include <QTableView>
 
 #include "common/cp1251.h"
+#include "common/exception.h"
+#include "platform/host_window.h"
+#include "platform/message_box.h"
 #include "platform/qt_text.h"
 
 namespace levrano {
@@ -22,14 +25,17 @@ class TTankListModel final : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void Add(const TTankEntry& entry) {
+    // `unbindable`: why the row cannot be bound to a probe; empty when it can.
+    void Add(const TTankEntry& entry, std::string unbindable) {
         const int row = static_cast<int>(entries_.size());
         beginInsertRows(QModelIndex(), row, row);
         entries_.push_back(entry);
+        unbindable_.push_back(std::move(unbindable));
         endInsertRows();
     }
 
     const std::vector<TTankEntry>& Entries() const { return entries_; }
+    const std::string& Unbindable(int row) const { return unbindable_[row]; }
 
     void SetEntry(int row, const TTankEntry& entry) {
         entries_[row] = entry;
@@ -51,6 +57,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid()) return {};
         if (role == Qt::DisplayRole) return index.column() == 0 ? CaptionText(index.row()) : AddressText(index.row());
+        if (role == Qt::ToolTipRole && !unbindable_[index.row()].empty()) return ToQString(unbindable_[index.row()]);
         if (role == Qt::ForegroundRole && positions_) return QColor(192, 192, 192);
         return {};
     }
@@ -70,11 +77,13 @@ private:
 
     QString AddressText(int row) const {
         if (positions_) return QString::number(row + 1);
+        if (!unbindable_[row].empty()) return ToQString("<сбой>"_cp);
         const std::int32_t address = entries_[row].Address;
         return address < 1 ? ToQString("<нет>"_cp) : QString::number(address);
     }
 
     std::vector<TTankEntry> entries_;
+    std::vector<std::string> unbindable_;
     bool positions_ = false;
 };
 
@@ -136,9 +145,18 @@ QWidget* NewPanel(QWidget* page, const char* name, int width, int height) {
     return panel;
 }
 
+// Qt ends the process when a widget is made without a QApplication on the calling thread; the
+// host hears of it as an error instead.
+QWidget* OwnerOnAWidgetThread(QWidget* owner) {
+    if (!WidgetsWorkOnThisThread())
+        throw Exception(std::string("Окно настройки нельзя показать: в потоке, вызвавшем Configure, "
+                                    "приложение не создало QApplication"_cp));
+    return owner;
+}
+
 }  // namespace
 
-TfmConfig::TfmConfig(QWidget* owner) : QDialog(owner), model_(new TTankListModel(this)) {
+TfmConfig::TfmConfig(QWidget* owner) : QDialog(OwnerOnAWidgetThread(owner)), model_(new TTankListModel(this)) {
     setObjectName(QStringLiteral("fmConfig"));
     form::SetUp(this, 264, 324);
     setWindowTitle(QStringLiteral("fmConfig"));
@@ -229,7 +247,15 @@ void TfmConfig::SetDefaultTanks(bool ticked) { default_->setChecked(ticked); }
 bool TfmConfig::DefaultTanks() const { return default_->isChecked(); }
 
 void TfmConfig::AddTank(const TTankEntry& entry) {
-    model_->Add(entry);
+    model_->Add(entry, {});
+    UpdateEditButton();
+}
+
+void TfmConfig::AddUnbindableTank(std::int32_t number, std::string reason) {
+    TTankEntry entry;
+    entry.Number = number;
+    model_->Add(entry, std::move(reason));
+    unbindable_ = true;
     UpdateEditButton();
 }
 
@@ -266,6 +292,10 @@ int TfmConfig::SelectedRow() const {
 void TfmConfig::EditSelectedTank() {
     const int row = SelectedRow();
     if (!edit_->isEnabled() || row < 0) return;
+    if (const std::string& reason = model_->Unbindable(row); !reason.empty()) {
+        ShowMessageBox("Ошибка"_cp, reason, this);
+        return;
+    }
     TTankEntry entry = Tanks()[row];
     if (EditTank(entry, this)) model_->SetEntry(row, entry);
 }

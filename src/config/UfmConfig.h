@@ -42,6 +42,11 @@ public:
 
     // Appends a row captioned with the tank's number; the dialog keeps its own copy.
     void AddTank(const TTankEntry& entry);
+    // Appends a row for a station tank that no file entry can name (its id is unusable): the
+    // address column marks it, and editing it shows `reason` instead of the editing dialog. Its
+    // entry has TankId 0 and no probe.
+    void AddUnbindableTank(std::int32_t number, std::string reason);
+    bool HasUnbindableTanks() const { return unbindable_; }
     // The entries in list order, with the user's edits.
     const std::vector<TTankEntry>& Tanks() const;
 
@@ -78,6 +83,7 @@ private:
     QPushButton* edit_ = nullptr;
     TTankListModel* model_;
     std::function<bool()> okHandler_;
+    bool unbindable_ = false;
 };
 
 }  // namespace levrano

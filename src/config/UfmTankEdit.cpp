@@ -104,16 +104,18 @@ public:
         address_->setFocus();
     }
 
-    // An entry without a probe opens empty, whatever its flags hold.
+    // An entry without a probe opens with an empty address and every parameter ticked, whatever
+    // its flags hold: a new binding measures what the operator side assumes for an entry without
+    // flags, not nothing.
     void ShowEntry(const TTankEntry& entry) {
         number_->setText(QString::number(entry.Number));
-        if (entry.Address <= 0) return;
-        address_->setText(QString::number(entry.Address));
-        level_->setChecked(entry.HasH);
-        volume_->setChecked(entry.HasV);
-        temperature_->setChecked(entry.HasT);
-        density_->setChecked(entry.HasD);
-        water_->setChecked(entry.HasW);
+        const bool bound = entry.Address > 0;
+        if (bound) address_->setText(QString::number(entry.Address));
+        level_->setChecked(!bound || entry.HasH);
+        volume_->setChecked(!bound || entry.HasV);
+        temperature_->setChecked(!bound || entry.HasT);
+        density_->setChecked(!bound || entry.HasD);
+        water_->setChecked(!bound || entry.HasW);
     }
 
     void StoreEntry(TTankEntry& entry) const {

@@ -1,7 +1,11 @@
 #include "config/config_module.h"
 
+#include <charconv>
 #include <exception>
+#include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "common/cp1251.h"
 #include "common/exception.h"
@@ -74,15 +78,77 @@ void ApplyFileEntry(TTankEntry& entry, TXmlNode* tanks) {
     }
 }
 
+// One tank of the station as its row of "Tank" holds it. `problem`: why its id cannot name it
+// in the file; empty when it can.
+struct TStationTank {
+    std::int32_t id = 0;
+    std::int32_t number = 0;
+    std::string problem;
+};
+
+constexpr std::size_t kShownIdLength = 40;
+
+// Only plain decimal digits of a value from 1 to 2^31-1 name a tank: anything else (blanks, a
+// sign, a fraction, a larger number) would be read as another tank's id or as none.
+std::string IdProblem(const TIscField& field, std::int32_t& id) {
+    id = 0;
+    if (field.IsNull()) return std::string("его идентификатор (\"TankId\") не задан (NULL)"_cp);
+    const std::string text = field.AsString();
+    const char* end = text.data() + text.size();
+    std::int32_t value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (!text.empty() && text.front() != '-' && error == std::errc() && stop == end && value > 0) {
+        id = value;
+        return {};
+    }
+    return std::string("его идентификатор (\"TankId\") \""_cp) + text.substr(0, kShownIdLength) +
+           std::string("\" не является целым положительным числом от 1 до 2147483647"_cp);
+}
+
+std::vector<TStationTank> ReadStationTanks(TIscQuery& query) {
+    std::vector<TStationTank> station;
+    while (!query.Eof()) {
+        TStationTank tank;
+        tank.problem = IdProblem(query.Field(0), tank.id);
+        tank.number = query.Field(1).AsInteger();
+        station.push_back(std::move(tank));
+        query.Next();
+    }
+    return station;
+}
+
+// Two rows with the same id cannot be told apart by the file: neither is bound.
+void RefuseRepeatedIds(std::vector<TStationTank>& station) {
+    std::map<std::int32_t, int> rows;
+    for (const TStationTank& tank : station)
+        if (tank.problem.empty()) ++rows[tank.id];
+    for (TStationTank& tank : station)
+        if (tank.problem.empty() && rows[tank.id] > 1)
+            tank.problem = std::string("его идентификатор (\"TankId\") "_cp) + std::to_string(tank.id) +
+                           std::string(" есть у нескольких резервуаров"_cp);
+}
+
+std::string UnbindableText(const TStationTank& tank) {
+    return std::string("Резервуар "_cp) + std::to_string(tank.number) +
+           std::string(" нельзя привязать к датчику: в таблице \"Tank\" базы данных станции "_cp) + tank.problem +
+           std::string(". Исправьте таблицу; до тех пор записи файла настройки, которые не относятся к другим "
+                       "резервуарам, сохраняются без изменений."_cp);
+}
+
 // One row per tank of the station, in the query's order (ascending number).
 void ShowTanks(TfmConfig& dialog, TIscQuery& query, TXmlNode* tanks) {
-    while (!query.Eof()) {
+    std::vector<TStationTank> station = ReadStationTanks(query);
+    RefuseRepeatedIds(station);
+    for (const TStationTank& tank : station) {
+        if (!tank.problem.empty()) {
+            dialog.AddUnbindableTank(tank.number, UnbindableText(tank));
+            continue;
+        }
         TTankEntry entry;
-        entry.TankId = query.Field(0).AsInteger();
-        entry.Number = query.Field(1).AsInteger();
+        entry.TankId = tank.id;
+        entry.Number = tank.number;
         ApplyFileEntry(entry, tanks);
         dialog.AddTank(entry);
-        query.Next();
     }
     dialog.InsertSensorsPage();
 }
@@ -107,10 +173,42 @@ void WriteConnection(const TfmConfig& dialog, TXmlDocument& document) {
         WriteString(&document, config::kPort, value.key, dialog.BoxText(value.box));
 }
 
+// Appends a copy of `from` (its attributes and everything below it) as the last child of `to`.
+// Walks with a list of its own: a file's nesting may be deeper than the call stack.
+void AppendCopy(const TXmlNode& from, TXmlNode* to) {
+    std::vector<std::pair<const TXmlNode*, TXmlNode*>> pending{{&from, to}};
+    while (!pending.empty()) {
+        const auto [source, parent] = pending.back();
+        pending.pop_back();
+        TXmlNode* copy = AddChild(parent, source->Kind, source->Name, source->Text);
+        if (source->Attributes && source->Attributes->Children)
+            for (const auto& attribute : *source->Attributes->Children) AddAttribute(copy, attribute->Name, attribute->Text);
+        if (!source->Children) continue;
+        for (auto child = source->Children->end(); child != source->Children->begin();)
+            pending.emplace_back((--child)->get(), copy);
+    }
+}
+
+// While some station tank cannot be bound, which of the file's entries belong to it is unknown:
+// the entries that no bound tank takes over are kept as they were, in a document of their own.
+std::unique_ptr<TXmlDocument> EntriesToKeep(const TfmConfig& dialog, TXmlNode* tanks) {
+    auto kept = NewXmlDocument();
+    if (!dialog.HasUnbindableTanks() || dialog.DefaultTanks()) return kept;
+    std::set<std::int32_t> bound;
+    for (const TTankEntry& entry : dialog.Tanks())
+        if (entry.TankId > 0) bound.insert(entry.TankId);
+    for (std::int32_t i = 0; i < Count(tanks); ++i) {
+        TXmlNode* child = Child(tanks, i);
+        if (!bound.contains(ReadInteger(child, {}, config::kTankId, 0))) AppendCopy(*child, kept.get());
+    }
+    return kept;
+}
+
 // The table is written anew: entries of tanks no longer in the station, and every entry while
 // tanks are served by position, are gone.
 void WriteTanks(const TfmConfig& dialog, TXmlDocument& document) {
     TXmlNode* tanks = FindNode(&document, config::kTanks, true);
+    const std::unique_ptr<TXmlDocument> kept = EntriesToKeep(dialog, tanks);
     Clear(tanks, true, true);
     WriteBool(tanks, {}, config::kTanksDefault, dialog.DefaultTanks());
     if (dialog.DefaultTanks()) return;
@@ -121,6 +219,7 @@ void WriteTanks(const TfmConfig& dialog, TXmlDocument& document) {
         WriteInteger(item, {}, config::kTankAddress, entry.Address);
         for (const TTankFlag& flag : kTankFlags) WriteBool(item, {}, flag.key, entry.*flag.flag);
     }
+    for (std::int32_t i = 0; i < Count(kept.get()); ++i) AppendCopy(*Child(kept.get(), i), tanks);
 }
 
 // The save replaces the file atomically, so a failure leaves the old one as it was.

@@ -21,9 +21,13 @@ QWidget* WidgetOf(const QWindow* window, const QWidgetList& widgets) {
 
 }  // namespace
 
-void* HostWindow() {
+bool WidgetsWorkOnThisThread() {
     const auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!application || application->thread() != QThread::currentThread()) return nullptr;
+    return application && application->thread() == QThread::currentThread();
+}
+
+void* HostWindow() {
+    if (!WidgetsWorkOnThisThread()) return nullptr;
     // topLevelWindows keeps creation order, topLevelWidgets does not; dialogs need the widget.
     const QWidgetList widgets = QApplication::topLevelWidgets();
     for (const QWindow* window : QGuiApplication::topLevelWindows()) {

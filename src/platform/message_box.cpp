@@ -2,23 +2,16 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QThread>
 #include <cstdio>
 
 #include "common/cp1251.h"
+#include "platform/host_window.h"
 #include "platform/qt_text.h"
 
 namespace levrano {
 
-namespace {
-bool GuiRunsOnThisThread() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
-           QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-}  // namespace
-
 void ShowMessageBox(std::string_view caption, std::string_view text, void* owner) {
-    if (!GuiRunsOnThisThread()) {
+    if (!WidgetsWorkOnThisThread()) {
         std::fprintf(stderr, "%s: %s\n", cp1251::ToUtf8(caption).c_str(), cp1251::ToUtf8(text).c_str());
         return;
     }

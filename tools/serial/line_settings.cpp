@@ -101,7 +101,6 @@ void ApplyLineSettings(int fd, const LineSettings& settings) {
     if (settings.parity != Parity::None) t.c_cflag |= PARENB;
     if (settings.parity == Parity::Odd) t.c_cflag |= PARODD;
     if (settings.stopBits == 2) t.c_cflag |= CSTOPB;
-    if (settings.rts == RtsControl::Handshake) t.c_cflag |= CRTSCTS;
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0) ThrowErrno("setting the line speed");
@@ -110,8 +109,7 @@ void ApplyLineSettings(int fd, const LineSettings& settings) {
     serial_rs485 rs485{};
     if (settings.rts == RtsControl::Toggle) rs485.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
     IoctlUnlessUnsupported(fd, TIOCSRS485, &rs485, "setting RTS toggling");
-    if (settings.rts == RtsControl::Off || settings.rts == RtsControl::On)
-        SetModemLine(fd, TIOCM_RTS, settings.rts == RtsControl::On);
+    if (settings.rts != RtsControl::Toggle) SetModemLine(fd, TIOCM_RTS, settings.rts != RtsControl::Off);
     SetModemLine(fd, TIOCM_DTR, settings.dtr);
 }
 

@@ -8,7 +8,10 @@
 namespace levrano::serial {
 
 enum class Parity { None, Odd, Even };
-// What the RTS line does: held low, held high, flow control, or raised while sending (RS-485).
+// What the RTS line does: held low, held high, handshake, or raised while sending (RS-485).
+// Handshake means RTS flow control of input only, with output never held back on CTS; a POSIX
+// terminal offers no such mode (CRTSCTS also stops output while CTS is low, so a device without
+// CTS wired would never send), so the line keeps RTS raised and ignores CTS, as it does for "on".
 enum class RtsControl { Off, On, Handshake, Toggle };
 
 struct LineSettings {

@@ -14,6 +14,7 @@
 #include "common/cp1251.h"
 #include "common/refcounted.h"
 #include "host/module.h"
+#include "station/empty_config.h"
 #include "station/options.h"
 #include "station/state_log.h"
 #include "station/station_host.h"
@@ -86,6 +87,8 @@ int Run(const Options& options, QCoreApplication& app) {
         station->ReleaseModuleObjects();
         return 1;
     }
+    if (const std::string warning = EmptyConfigurationWarning(config); !warning.empty())
+        std::cerr << "levrano-station: " << warning << std::endl;
 
     const auto listener = IntfPtr<host_kit::GaugeListener>::Adopt(NewCounted<host_kit::GaugeListener>([&](IInterface* gauge) {
         for (const auto& g : station->Gauges()) {

@@ -107,7 +107,9 @@ Options:
   --password TEXT      database password [none]
   --port N=DEVICE      serve port number N (the configuration's port "number") on a
                        serial device, e.g. 1=/dev/ttyUSB0 or a simulator's pseudo-terminal;
-                       repeatable
+                       repeatable. The configuration's "rtscontrol" 2 (handshake, on input
+                       only) raises RTS and never holds output back on CTS: a terminal has no
+                       input-only handshake, and an adapter without CTS wired must still send
   --calibration [N=]KIND:PARAMETERS
                        the volume a tank holds at a level, which the module asks for when
                        its probe measures no volume; N is a tank number, without it the
@@ -119,14 +121,20 @@ Options:
   --log-states FILE    write every state the module publishes to FILE, one line each:
                        monotonic clock in microseconds, tank number, status code, then
                        level, volume, water level, water volume, density, temperature
-                       and mass with every digit; "<microseconds> stopped" after a clean
-                       stop
+                       and mass with every digit and "." as the decimal point whatever the
+                       locale; "<microseconds> stopped" after a clean stop
   --module FILE        the module library [)" +
            defaultModule + R"(]
   --help, -h           print this text
 
+A configuration file without any element (empty, or only its declaration) loads: the
+module then serves every tank by position (tank k on probe address k + 1), and the station
+warns of it on start.
+
 Units: levels in metres, volumes in cubic metres, density in kg/m³, temperature in °C,
 mass in kg. Status texts are the module's, shown in UTF-8.
+
+The live table follows the user's locale (LC_NUMERIC); the state log never does.
 
 Exit status: 0 after a clean stop, 1 when the module cannot be loaded or the tanks cannot
 be read, 2 for a wrong command line.

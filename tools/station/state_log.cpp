@@ -1,7 +1,8 @@
 #include "station/state_log.h"
 
+#include <charconv>
 #include <chrono>
-#include <cstdio>
+#include <locale>
 #include <stdexcept>
 
 #include "common/intf_ptr.h"
@@ -17,10 +18,19 @@ long long MonotonicMicroseconds() {
         .count();
 }
 
+// As "%.17g" in the C locale, whatever the process's locale: readers expect "." as the decimal
+// point, and a comma would also split the line's fields for some of them.
+std::string EveryDigit(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
+    return std::string(text, result.ptr);
+}
+
 }  // namespace
 
 StateLog::StateLog(const std::string& path) {
     if (path.empty()) return;
+    out_.imbue(std::locale::classic());
     out_.open(path, std::ios::out | std::ios::trunc);
     if (!out_) throw std::runtime_error("--log-states: cannot create " + path);
 }
@@ -28,12 +38,12 @@ StateLog::StateLog(const std::string& path) {
 void StateLog::Published(std::int32_t tankNumber, ITankState* state) {
     if (!out_.is_open() || !state) return;
     const auto status = IntfPtr<IStatus>::Adopt(state->GetStatus());
-    char line[512];
-    std::snprintf(line, sizeof line, "%lld %d %d %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", MonotonicMicroseconds(),
-                  tankNumber, status ? status->GetCode() : -1, state->GetLevel(), state->GetVolume(),
-                  state->GetWaterLevel(), state->GetWaterVolume(), state->GetDensity(), state->GetTemperature(),
-                  state->GetMass());
-    out_ << line << std::flush;
+    std::string line = std::to_string(MonotonicMicroseconds()) + ' ' + std::to_string(tankNumber) + ' ' +
+                       std::to_string(status ? status->GetCode() : -1);
+    for (const double value : {state->GetLevel(), state->GetVolume(), state->GetWaterLevel(), state->GetWaterVolume(),
+                               state->GetDensity(), state->GetTemperature(), state->GetMass()})
+        line += ' ' + EveryDigit(value);
+    out_ << line << '\n' << std::flush;
 }
 
 void StateLog::Stopped() {

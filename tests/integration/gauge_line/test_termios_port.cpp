@@ -1,5 +1,8 @@
 // The host's serial port service on a real pseudo-terminal, with the test at the device's end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <future>
 #include <stdexcept>
@@ -100,6 +103,20 @@ TEST_F(TermiosPortTest, EveryRtsControlIsAcceptedOnAPseudoTerminal) {
         const ReadResult r = ReadOne(port.get());
         EXPECT_TRUE(r.ok) << "RTS control " << rts << ": " << r.text;
     }
+}
+
+// The handshake of the settings record is on input only; a terminal's CRTSCTS would also hold
+// every request back on an adapter whose CTS is not wired.
+TEST_F(TermiosPortTest, NoRtsControlHoldsOutputBackOnCts) {
+    const int device = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(device, 0);
+    for (std::uint32_t rts : {0u, 1u, 2u, 3u}) {
+        port->SetState(MakeDcb(8, kNoParity, rts));
+        termios settings{};
+        ASSERT_EQ(0, tcgetattr(device, &settings));
+        EXPECT_EQ(settings.c_cflag & CRTSCTS, 0u) << "RTS control " << rts;
+    }
+    close(device);
 }
 
 TEST_F(TermiosPortTest, RefusedSettingsFailEveryReadAndWriteUntilGoodOnesCome) {

@@ -24,15 +24,17 @@ gauge_sim::ProbeSettings Probe(int address, double level, bool silent) {
     return p;
 }
 
-std::unique_ptr<QProcess> StartProgram(const std::string& program, const QStringList& args) {
+std::unique_ptr<QProcess> StartProgram(const std::string& program, const QStringList& args,
+                                       const QProcessEnvironment& environment) {
     auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
     process->start(QString::fromStdString(program), args);
     EXPECT_TRUE(process->waitForStarted()) << program << ": " << process->errorString().toStdString();
     return process;
 }
 
-ProgramRun RunProgram(const std::string& program, const QStringList& args) {
-    const auto process = StartProgram(program, args);
+ProgramRun RunProgram(const std::string& program, const QStringList& args, const QProcessEnvironment& environment) {
+    const auto process = StartProgram(program, args, environment);
     if (!process->waitForFinished(120'000)) {
         ADD_FAILURE() << program << " still runs after two minutes";
         process->kill();

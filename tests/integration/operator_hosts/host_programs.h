@@ -33,10 +33,12 @@ struct ProgramRun {
 };
 
 // Runs the program to its end; a program still running after two minutes is killed and fails.
-ProgramRun RunProgram(const std::string& program, const QStringList& args);
+ProgramRun RunProgram(const std::string& program, const QStringList& args,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 // Starts the program; the caller waits for it and reads it.
-std::unique_ptr<QProcess> StartProgram(const std::string& program, const QStringList& args);
+std::unique_ptr<QProcess> StartProgram(const std::string& program, const QStringList& args,
+                                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 // Each row the station printed after its seconds ("   1.2 s ..."), split at blanks.
 std::vector<std::vector<std::string>> TableRows(const std::string& out);

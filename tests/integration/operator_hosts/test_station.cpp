@@ -7,8 +7,12 @@
 #include <QTest>
 #include <cmath>
 #include <cstdio>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <locale.h>
+#include <sstream>
 
 #include "host_programs.h"
 #include "support/test_host.h"
@@ -104,6 +108,73 @@ TEST(Station, ServesTheTanksOfTheStationDatabase) {
     EXPECT_THAT(TableRows(run.out), Contains(Row({"1", "1", "OK"}, kDefaultValues)));
     EXPECT_THAT(TableRows(run.out), Contains(Row({"2", "3", "OK"}, kDefaultValues)));
 }
+
+// The state log is read by programs: "." as the decimal point under a locale that writes ",".
+// The live table follows the locale, which shows that it was in force.
+TEST(Station, TheStateLogIsTheSameUnderARussianLocale) {
+    constexpr const char* kRussian = "ru_RU.UTF-8";
+    const locale_t russian = newlocale(LC_ALL_MASK, kRussian, locale_t{});
+    ASSERT_NE(russian, locale_t{}) << kRussian << " is not installed: scripts/install-deps makes it";
+    freelocale(russian);
+
+    SimulatedLine line({Probe(1)});
+    const TempConfigFile config(Config(""));
+    const std::string log = config.Folder() + "states.log";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", kRussian);
+    const ProgramRun run = RunProgram(LEVRANO_STATION_PATH,
+                                      Args({"--config", config.Path(), "--tanks", "1", "--port", "1=" + line.Device(),
+                                            "--log-states", log, "--duration", "2"}),
+                                      environment);
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_THAT(TableRows(run.out), Contains(Row({"1", "1", "OK"}, {"1,23456", "23,456", "0,01520", "0,120", "835,12",
+                                                                  "15,3", "19588,57"})));
+
+    std::ifstream states(log);
+    std::vector<Words> valid;
+    for (std::string text; std::getline(states, text);) {
+        std::istringstream fields(text);
+        Words words{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+        if (words.size() == 10 && words[2] == "0") valid.push_back(words);
+    }
+    ASSERT_FALSE(valid.empty()) << "no valid state in the log";
+    // Level 1.23456 and density 835.12 as the probe's single-precision values, every digit.
+    EXPECT_EQ(valid.front()[3], "1.2345600128173828");
+    EXPECT_EQ(valid.front()[7], "835.1199951171875");
+}
+
+// A file without any element loads and serves every tank by position; the station says so.
+struct EmptyConfigCase {
+    const char* name;
+    const char* content;
+    bool warned;
+};
+
+void PrintTo(const EmptyConfigCase& c, std::ostream* out) { *out << c.name; }
+
+class StationEmptyConfig : public testing::TestWithParam<EmptyConfigCase> {};
+
+TEST_P(StationEmptyConfig, WarnsThatTanksAreBoundByPosition) {
+    SimulatedLine line({Probe(1)});
+    const TempConfigFile config(GetParam().content);
+    const ProgramRun run = RunProgram(LEVRANO_STATION_PATH, Args({"--config", config.Path(), "--tanks", "1", "--port",
+                                                                  "1=" + line.Device(), "--duration", "1"}));
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("notice: резервуар 1 -> датчик 1\n"));
+    const std::string warning = "levrano-station: warning: " + config.Path() +
+                                " holds no configuration (no element): the module uses its defaults and serves the "
+                                "tanks by position";
+    EXPECT_EQ(run.err.find(warning) != std::string::npos, GetParam().warned) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StationEmptyConfig,
+    testing::Values(EmptyConfigCase{"Empty", "", true},
+                    EmptyConfigCase{"DeclarationOnly", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n", true},
+                    EmptyConfigCase{"DeclarationAndComment",
+                                    "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<!-- <tanks/> -->\r\n", true},
+                    EmptyConfigCase{"RootWithoutChildren", "<station/>", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class StationStopSignal : public testing::TestWithParam<int> {};
 

@@ -55,10 +55,15 @@ void RetypeInto(QLineEdit* box, const QString& text) {
 }
 
 std::vector<std::string> StationSetup(const std::vector<StationTank>& tanks) {
-    std::vector<std::string> setup = {
-        R"(create table "Tank" ("TankId" integer not null primary key, "Number" integer not null))"};
+    std::vector<std::string> rows;
     for (const StationTank& tank : tanks)
-        setup.push_back("insert into \"Tank\" values (" + std::to_string(tank.id) + ", " + std::to_string(tank.number) + ")");
+        rows.push_back("(" + std::to_string(tank.id) + ", " + std::to_string(tank.number) + ")");
+    return StationSetup(R"("TankId" integer not null primary key, "Number" integer not null)", rows);
+}
+
+std::vector<std::string> StationSetup(std::string_view columns, const std::vector<std::string>& rows) {
+    std::vector<std::string> setup = {"create table \"Tank\" (" + std::string(columns) + ")"};
+    for (const std::string& row : rows) setup.push_back("insert into \"Tank\" values " + row);
     return setup;
 }
 
@@ -88,6 +93,12 @@ bool RunConfigure(IInterface* module, const std::function<void(QDialog&)>& user,
 
 ConfiguratorSession::ConfiguratorSession(std::string_view file, const std::vector<StationTank>& tanks)
     : station(StationSetup(tanks)), app(station.Handle()), config(file) {
+    module = library.LoadOrFail(config.Path(), host.AsInterface());
+}
+
+ConfiguratorSession::ConfiguratorSession(std::string_view file, std::string_view tankColumns,
+                                         const std::vector<std::string>& tankRows)
+    : station(StationSetup(tankColumns, tankRows)), app(station.Handle()), config(file) {
     module = library.LoadOrFail(config.Path(), host.AsInterface());
 }
 

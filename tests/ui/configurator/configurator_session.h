@@ -37,6 +37,9 @@ struct StationTank {
 
 // The statements that make the station's table "Tank" holding these tanks.
 std::vector<std::string> StationSetup(const std::vector<StationTank>& tanks);
+// The same for a table "Tank" with these column definitions and rows, each row a parenthesised
+// list of SQL values: for tables a well-kept station would not have.
+std::vector<std::string> StationSetup(std::string_view columns, const std::vector<std::string>& rows);
 
 // The bytes of a configuration file: the declaration, then the lines given, each ended by CR LF.
 // Lines are UTF-8 and become Windows-1251.
@@ -53,6 +56,8 @@ bool RunConfigure(IInterface* module, const std::function<void(QDialog&)>& user,
 class ConfiguratorSession {
 public:
     ConfiguratorSession(std::string_view file, const std::vector<StationTank>& tanks);
+    // A station whose table "Tank" has these columns and rows (see StationSetup).
+    ConfiguratorSession(std::string_view file, std::string_view tankColumns, const std::vector<std::string>& tankRows);
     ~ConfiguratorSession();
 
     bool Configure(const std::function<void(QDialog&)>& user = {});

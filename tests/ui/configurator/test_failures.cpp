@@ -3,8 +3,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QProcess>
 #include <cerrno>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/cp1251.h"
@@ -166,6 +168,27 @@ TEST(HostDatabase, AskedForItsHandleOncePerConfigureAndHeldOnlyWhileItRuns) {
     EXPECT_EQ(s.app.HeldReferences(), 0);
     EXPECT_TRUE(s.app.UnexpectedCalls().empty());
     EXPECT_TRUE(s.app.Database().UnexpectedCalls().empty());
+}
+
+// A host without a QApplication (a console program with only a QCoreApplication, or with no
+// application object) gets an error and "not confirmed" from Configure; the process goes on.
+TEST(HostWithoutWidgets, ConfigureReportsThatNoDialogCanBeShownAndIsNotConfirmed) {
+    const TempConfigFile config(kFile);
+    for (const char* application : {"core", "none"}) {
+        QProcess host;
+        host.start(QStringLiteral(LEVRANO_CONFIGURE_WITHOUT_WIDGETS_PATH),
+                   {QString::fromLatin1(application), QString::fromStdString(config.Path())});
+        ASSERT_TRUE(host.waitForStarted()) << application;
+        ASSERT_TRUE(host.waitForFinished(60'000)) << application;
+        const std::string out = host.readAllStandardOutput().toStdString();
+        const std::string err = host.readAllStandardError().toStdString();
+
+        EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << application << ": " << err;
+        EXPECT_EQ(host.exitCode(), 0) << application << ": " << err;
+        EXPECT_EQ(out, "confirmed 0\n") << application;
+        EXPECT_THAT(err, testing::HasSubstr("Ошибка: Окно настройки нельзя показать")) << application;
+        EXPECT_EQ(FileBytes(config.Path()), kFile) << application;
+    }
 }
 
 }  // namespace

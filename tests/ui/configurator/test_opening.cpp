@@ -149,6 +149,28 @@ TEST(TankList, EnterInTheAddressBoxConfirmsTheEditAndOkWritesIt) {
     EXPECT_EQ(s.File().find("tankid=\"12\""), std::string::npos);
 }
 
+TEST(TankList, BindingATankThatHadNoProbeSavesItMeasuringEverything) {
+    ConfiguratorSession s(ConfigText({"<R>", "<Tanks default=\"false\">", "<item tankid=\"12\" address=\"0\" hasD=\"false\"/>",
+                                      "</Tanks>", "</R>"}),
+                          {{12, 1}});
+
+    EXPECT_TRUE(s.Configure([](QDialog& d) {
+        ConfigDialogUser user(d);
+        user.ShowPage(1);
+        EXPECT_EQ(user.Column(1), QStringList({kNone}));
+        user.EditRow(0, [](QDialog& edit) {
+            RetypeAddress(edit, "4");
+            ClickOk(edit);
+        });
+        user.Ok();
+    }));
+
+    EXPECT_NE(s.File().find("<item\r\n      tankid=\"12\"\r\n      address=\"4\"\r\n      hasH=\"true\"\r\n"
+                            "      hasV=\"true\"\r\n      hasD=\"true\"\r\n      hasT=\"true\"\r\n      hasW=\"true\"\r\n"),
+              std::string::npos)
+        << s.File();
+}
+
 TEST(TankList, StationWithoutTanksGivesAnEmptyListAndNoEntries) {
     ConfiguratorSession s(kMergedFile, {});
 

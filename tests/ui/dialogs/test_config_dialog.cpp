@@ -220,7 +220,7 @@ TEST_F(ConfigDialog, DoubleClickEditsTheRowOnlyWhileEditIsEnabled) {
     DoubleClickRow(1);
     EXPECT_EQ(numberShown, QStringLiteral("2"));
     EXPECT_EQ(Cell(1, 1), QStringLiteral("9"));
-    EXPECT_EQ(dialog.Tanks()[1], (TTankEntry{15, 2, 9, false, false, false, false, false}));
+    EXPECT_EQ(dialog.Tanks()[1], (TTankEntry{15, 2, 9, true, true, true, true, true}));
 }
 
 TEST_F(ConfigDialog, EditingThenCancelLeavesTheRow) {

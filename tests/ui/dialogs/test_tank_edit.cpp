@@ -48,17 +48,20 @@ void TypeAddress(QDialog& dialog, const char* digits) {
 
 void ClickButton(QDialog& dialog, const char* name) { Click(Control<QPushButton>(dialog, name)); }
 
-TEST(TankEdit, EntryWithoutProbeOpensEmptyAndConfirmsWithAllFlagsCleared) {
+// A new binding measures what the operator side assumes for an entry without flags: everything,
+// whatever flags the entry without a probe held.
+TEST(TankEdit, EntryWithoutProbeOpensEmptyWithEveryParameterTicked) {
     for (std::int32_t address : {0, -3}) {
-        TTankEntry entry = Entry(address, true, true, true, true, true);
+        TTankEntry entry = Entry(address, false, true, false, false, true);
         OnNextModal([](QDialog& dialog) {
             EXPECT_EQ(Control<QLineEdit>(dialog, "edNumber")->text(), QStringLiteral("14"));
             EXPECT_EQ(AddressBox(dialog)->text(), QString());
-            for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
+            for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) EXPECT_TRUE(box->isChecked()) << box->text().toStdString();
+            TypeAddress(dialog, "6");
             ClickButton(dialog, "btOk");
         });
         EXPECT_TRUE(EditTank(entry, nullptr));
-        EXPECT_EQ(entry, Entry(0, false, false, false, false, false)) << "address " << address;
+        EXPECT_EQ(entry, Entry(6, true, true, true, true, true)) << "address " << address;
     }
 }
 
@@ -122,14 +125,14 @@ TEST(TankEdit, ConfirmedEditsReachTheEntry) {
              ClickButton(d, "btOk");
          },
          Entry(9, false, false, false, false, false)},
-        {"a new probe with two parameters", Entry(0, true, true, true, true, true),
+        {"a new probe starts measuring everything; density and water cleared", Entry(0, false, false, true, true, false),
          [](QDialog& d) {
              TypeAddress(d, "2");
              Click(Box(d, "Плотность"_cp));
              Click(Box(d, "Вода"_cp));
              ClickButton(d, "btOk");
          },
-         Entry(2, false, false, true, true, false)},
+         Entry(2, true, true, false, false, true)},
         {"Enter on the focused Cancel button still confirms", Entry(3, true, true, true, true, true),
          [](QDialog& d) {
              TypeAddress(d, "8");
