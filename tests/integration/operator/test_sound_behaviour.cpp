@@ -218,6 +218,9 @@ rlim_t AddressSpaceInUse() {
 }
 
 TEST(SoundBehaviourDeathTest, AThreadThatCannotStartIsNoticedAndEveryTankSaysWhy) {
+    // A fresh process: a forked one could reuse the stack of a thread that earlier tests ended,
+    // and then needs no new memory for the thread.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartWithoutRoomForTheThread(), testing::ExitedWithCode(0), "");
 }
 

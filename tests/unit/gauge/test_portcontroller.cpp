@@ -196,6 +196,9 @@ rlim_t AddressSpaceInUse() {
 }
 
 TEST(ControllerDeathTest, AThreadThatCannotStartFailsStartLoudlyAndKeepsNoPort) {
+    // A fresh process: a forked one could reuse the stack of a thread that earlier tests ended,
+    // and then needs no new memory for the thread.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartWithoutRoomForAThread(), testing::ExitedWithCode(0), "");
 }
 
