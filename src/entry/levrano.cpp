@@ -18,12 +18,26 @@ namespace {
 
 constexpr std::int32_t kForeignHostCode = 100;
 
+// A module object built for the host. Only the operator side registers anything with the host,
+// so only it has a load to commit or withdraw.
+struct BuiltModule {
+    IntfPtr<IInterface> object;
+    bool operatorSide = false;
+
+    void Commit() const noexcept {
+        if (operatorSide) CommitOperatorModule(object.get());
+    }
+    void Withdraw() const noexcept {
+        if (operatorSide) WithdrawOperatorModule(object.get());
+    }
+};
+
 // The module object that fits the host: operator side first, then configurator side.
-IntfPtr<IInterface> BuildModule(TXmlDocument& document, const IntfPtr<IInterface>& host, const std::string& path) {
+BuiltModule BuildModule(TXmlDocument& document, const IntfPtr<IInterface>& host, const std::string& path) {
     if (const auto application = host.Query<IOperatorApplication>())
-        return IntfPtr<IInterface>::Adopt(NewOperatorModule(document, application.get(), path));
+        return {IntfPtr<IInterface>::Adopt(NewOperatorModule(document, application.get(), path)), true};
     if (const auto application = host.Query<IConfigApplication>())
-        return IntfPtr<IInterface>::Adopt(NewConfigModule(document, application.get(), path));
+        return {IntfPtr<IInterface>::Adopt(NewConfigModule(document, application.get(), path))};
     throw Exception(std::string("загружаемый модуль не предназначен для вызывающего приложения"_cp), kForeignHostCode);
 }
 
@@ -41,16 +55,19 @@ void Load(IInterface** module, const std::string& path, const IntfPtr<IInterface
     if (observer) observer->BeginLoad();
     // Read before the host is examined, so a bad file fails the load for every kind of host.
     const std::unique_ptr<TXmlDocument> document = LoadXmlDocument(path);
-    IntfPtr<IInterface> built = BuildModule(*document, host, path);
-    if (module) *module = built.get();
+    BuiltModule built = BuildModule(*document, host, path);
+    if (module) *module = built.object.get();
     try {
         if (observer) observer->EndLoad();
     } catch (...) {
-        // A failed load hands out no module: the reference goes with `built`.
+        // A failed load hands out no module and leaves nothing of it working with the host; the
+        // reference goes with `built`.
         if (module) *module = nullptr;
+        built.Withdraw();
         throw;
     }
-    if (module) built.Detach();  // now the host's reference
+    built.Commit();
+    if (module) built.object.Detach();  // now the host's reference
 }
 
 }  // namespace

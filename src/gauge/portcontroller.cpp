@@ -1,6 +1,12 @@
 #include "gauge/portcontroller.h"
 
 #include <chrono>
+#include <string>
+#include <system_error>
+
+#include "common/cp1251.h"
+#include "common/exception.h"
+#include "platform/system_error.h"
 
 namespace levrano {
 
@@ -36,7 +42,12 @@ TSensor* TController::Sensor(std::int32_t index) const {
 void TController::Start(ICPort* port) {
     if (thread_.joinable()) return;
     port_ = IntfPtr<ICPort>::Borrow(port);  // stored before the thread exists: it always finds it
-    thread_ = std::thread(&TController::Execute, this);
+    try {
+        thread_ = std::thread(&TController::Execute, this);
+    } catch (const std::system_error& failure) {
+        port_.Reset();
+        throw Exception(std::string(kPollingNotStartedText) + ": " + SystemErrorText(failure.code().value()));
+    }
 }
 
 void TController::Stop() {
@@ -66,12 +77,9 @@ void TController::Execute() {
                 AfterPoll(sensor);
             } catch (...) {
             }
-            if (firstPass) {
-                // A stop request only shortens the remaining pauses: every sensor is read once.
-                stopEvent_.Wait(kFirstPassPause);
-            } else if (stopEvent_.Wait(milliseconds{Delay})) {
-                break;
-            }
+            // A stop is honoured after any poll: on a line of silent probes the first pass
+            // alone would keep it waiting for minutes.
+            if (stopEvent_.Wait(firstPass ? kFirstPassPause : milliseconds{Delay})) break;
         }
         firstPass = false;
     }

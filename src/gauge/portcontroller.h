@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "common/cp1251.h"
 #include "common/intf_ptr.h"
 #include "host/cportIntf.h"
 #include "platform/event.h"
@@ -15,6 +17,9 @@
 namespace levrano {
 
 class TController;
+
+// What a failed Start says, before the system's reason.
+inline constexpr std::string_view kPollingNotStartedText = "Опрос датчиков не запущен"_cp;
 
 // Base of every polled device: a lock over its measurement fields and its controller.
 class TSensor {
@@ -52,9 +57,10 @@ public:
     std::int32_t SensorCount() const;
     TSensor* Sensor(std::int32_t index) const;
 
-    // Starts the polling thread unless one exists (then the port passed is not kept).
+    // Starts the polling thread unless one exists (then the port passed is not kept). A thread
+    // that cannot be created raises Exception and keeps no port.
     void Start(ICPort* port);
-    // Sets the stop event and joins the thread (seen only between polls); releases the port.
+    // Sets the stop event and joins the thread (seen between any two polls); releases the port.
     void Stop();
 
     // The port while polling runs; the thread always finds it set.

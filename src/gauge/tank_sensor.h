@@ -45,6 +45,8 @@ public:
 
     // Attaches or detaches the adapter; takes the lock.
     void SetAdapter(TSensorAdapter* adapter);
+    // The attached adapter, or none; under the lock.
+    TSensorAdapter* Adapter() const { return adapter_; }
 
     // Set before polling starts.
     IntfPtr<ITank> Tank;

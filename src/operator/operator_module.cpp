@@ -10,6 +10,8 @@
 #include "gauge/portcontroller.h"
 #include "gauge/tank_sensor.h"
 #include "host/cportIntf.h"
+#include "operator/refresh_scope.h"
+#include "operator/setting_values.h"
 #include "operator/tank_adapter.h"
 #include "xml/xmldoc.h"
 
@@ -17,7 +19,8 @@ namespace levrano {
 
 namespace {
 
-constexpr std::string_view kNoticeFormat = "резервуар %d -> датчик %d"_cp;
+constexpr std::string_view kNoticeFormat = "резервуар %d -> датчик %lld"_cp;
+constexpr std::string_view kUnservedAddressText = ": адрес вне 1..99, резервуар не обслуживается"_cp;
 constexpr std::uint32_t kBaudRate = 9600;
 
 // What a served tank's probe measures.
@@ -67,14 +70,23 @@ public:
     }
 
     void Build(TXmlDocument& document, IOperatorApplication* application);
+    // The load is over and the host accepted the module: its listener alone keeps it from now on.
+    void Commit();
+    // The load failed after Build: the listener the host keeps turns inert, polling never starts,
+    // and every host reference goes. The gauges the host holds keep their initial state.
+    void Withdraw();
 
 private:
     void ServeTanks(TXmlNode* tanks, IOperatorApplication* application);
     // The probe address of a tank by the tank entries: 0 when none names it; the first decides.
-    static std::int32_t ConfiguredAddress(TXmlNode* tanks, std::int32_t tankId, ProbeFlags& flags);
-    void Serve(IOperatorApplication* application, ITank* tank, std::int32_t address, const ProbeFlags& flags);
+    static std::int64_t ConfiguredAddress(TXmlNode* tanks, std::int32_t tankId, ProbeFlags& flags);
+    void Serve(IOperatorApplication* application, ITank* tank, std::int64_t address, const ProbeFlags& flags);
     void SetUpPort(TXmlDocument& document, IOperatorApplication* application);
+    // The timing, after the host is told when the configured one cannot work.
+    static std::int32_t Timing(TXmlDocument& document, const TTimingSetting& setting, IOperatorApplication* application);
     void InstallListener();
+    // Every tank's state says that polling did not start.
+    void PublishNotStarted();
 
     void StartPolling();
     // Releases the port, ends the thread and frees the probes, whose gauges then forget them.
@@ -83,7 +95,14 @@ private:
 
     std::unique_ptr<TController> Controller;
     IntfPtr<ICPort> Port;
+    // Held only while the load is in progress, so that a failed load can silence it.
+    IntfPtr<TApplicationListener> LoadingListener;
 };
+
+// The host's notice entry with this text, submitted.
+void SubmitNotice(IOperatorApplication* application, const std::string& text) {
+    if (const auto entry = IntfPtr<IEntry>::Adopt(application->CreateEntry(text.c_str()))) entry->Submit();
+}
 
 void TModule::Build(TXmlDocument& document, IOperatorApplication* application) {
     OperatorApplication() = IntfPtr<IOperatorApplication>::Borrow(application);
@@ -93,24 +112,33 @@ void TModule::Build(TXmlDocument& document, IOperatorApplication* application) {
     InstallListener();
 }
 
+void TModule::Commit() { LoadingListener.Reset(); }
+
+void TModule::Withdraw() {
+    if (LoadingListener) LoadingListener->Withdraw();
+    LoadingListener.Reset();
+    StopPolling();
+    OperatorApplication().Reset();
+}
+
 void TModule::ServeTanks(TXmlNode* tanks, IOperatorApplication* application) {
     const bool byPosition = ReadBool(tanks, {}, "default", true);
-    const IntfPtr<ITanks> list = Required(application->GetTanks());
-    const std::int32_t count = list->GetCount();
+    // A host may hand out a fresh list at every call: each one is used once and let go.
+    const std::int32_t count = Required(application->GetTanks())->GetCount();
     for (std::int32_t i = 0; i < count; ++i) {
-        const IntfPtr<ITank> tank = Required(list->GetItem(i)).Cast<ITank>();
+        const IntfPtr<ITank> tank = Required(Required(application->GetTanks())->GetItem(i)).Cast<ITank>();
         ProbeFlags flags;
-        const std::int32_t address = byPosition ? i + 1 : ConfiguredAddress(tanks, tank->GetTankId(), flags);
+        const std::int64_t address = byPosition ? i + 1 : ConfiguredAddress(tanks, tank->GetTankId(), flags);
         if (address > 0) Serve(application, tank.get(), address, flags);
     }
 }
 
-std::int32_t TModule::ConfiguredAddress(TXmlNode* tanks, std::int32_t tankId, ProbeFlags& flags) {
+std::int64_t TModule::ConfiguredAddress(TXmlNode* tanks, std::int32_t tankId, ProbeFlags& flags) {
     // Every child is a tank entry, whatever its element name.
     for (std::int32_t i = 0; i < Count(tanks); ++i) {
         TXmlNode* entry = Child(tanks, i);
         if (ReadInteger(entry, {}, "tankid", 0) != tankId) continue;
-        const std::int32_t address = ReadInteger(entry, {}, "address", 0);
+        const std::int64_t address = ReadWideInteger(entry, {}, "address", 0);
         flags.HasH = ReadBool(entry, {}, "hasH", true);
         flags.HasV = ReadBool(entry, {}, "hasV", true);
         flags.HasD = ReadBool(entry, {}, "hasD", true);
@@ -121,13 +149,15 @@ std::int32_t TModule::ConfiguredAddress(TXmlNode* tanks, std::int32_t tankId, Pr
     return 0;
 }
 
-void TModule::Serve(IOperatorApplication* application, ITank* tank, std::int32_t address, const ProbeFlags& flags) {
+void TModule::Serve(IOperatorApplication* application, ITank* tank, std::int64_t address, const ProbeFlags& flags) {
     char notice[96];
-    std::snprintf(notice, sizeof notice, kNoticeFormat.data(), tank->GetNumber(), address);
-    if (const auto entry = IntfPtr<IEntry>::Adopt(application->CreateEntry(notice))) entry->Submit();
+    std::snprintf(notice, sizeof notice, kNoticeFormat.data(), tank->GetNumber(), static_cast<long long>(address));
+    // Two digits go on the wire: a larger address would poll another tank's probe.
+    if (address > kMaxProbeAddress) return SubmitNotice(application, notice + std::string(kUnservedAddressText));
+    SubmitNotice(application, notice);
 
     auto* probe = static_cast<TTankSensor*>(Controller->AddSensor());
-    probe->Address = static_cast<std::uint8_t>(address);  // the line carries the low eight bits
+    probe->Address = static_cast<std::uint8_t>(address);
     probe->Tank = IntfPtr<ITank>::Borrow(tank);
     probe->HasH = flags.HasH;
     probe->HasV = flags.HasV;
@@ -149,27 +179,52 @@ void TModule::SetUpPort(TXmlDocument& document, IOperatorApplication* applicatio
     const std::string mode = ReadString(&document, "port", "mode", "9600N8");
     Port->SetState(LineSettings(rtsControl, mode));
     Port->SetOption(0);
-    Port->SetTimeout(ReadInteger(&document, "port", "timeout", 300));
-    Port->SetInterval(ReadInteger(&document, "port", "interval", 20));
-    Controller->Delay = ReadInteger(&document, "port", "delay", 500);
+    Port->SetTimeout(Timing(document, kTimeoutSetting, application));
+    Port->SetInterval(Timing(document, kIntervalSetting, application));
+    Controller->Delay = Timing(document, kDelaySetting, application);
+}
+
+std::int32_t TModule::Timing(TXmlDocument& document, const TTimingSetting& setting, IOperatorApplication* application) {
+    const TTiming timing = ReadTiming(&document, setting);
+    if (!timing.Notice.empty()) SubmitNotice(application, timing.Notice);
+    return timing.Value;
 }
 
 void TModule::InstallListener() {
     // The handlers hold the module: a host may release it before its stop event.
     const auto self = IntfPtr<TModule>::Borrow(this);
-    TApplicationListener::Install([self](IInterface*) { self->StartPolling(); },
-                                  [self](IInterface*) { self->StopPolling(); });
+    LoadingListener = TApplicationListener::Install([self](IInterface*) { self->StartPolling(); },
+                                                    [self](IInterface*) { self->StopPolling(); });
 }
 
 void TModule::StartPolling() {
-    if (Controller) Controller->Start(Port.get());
+    if (!Controller) return;
+    try {
+        Controller->Start(Port.get());
+    } catch (const Exception& failure) {
+        // Without this every tank would show "Инициализация" for ever, and nobody would know why.
+        SubmitNotice(OperatorApplication().get(), failure.Message());
+        PublishNotStarted();
+    }
+}
+
+void TModule::PublishNotStarted() {
+    // No polling thread exists: the probes' records are this thread's alone.
+    for (std::int32_t i = 0; i < Controller->SensorCount(); ++i) {
+        auto* probe = static_cast<TTankSensor*>(Controller->Sensor(i));
+        probe->Lock();
+        probe->Status = kStatusPollingNotStarted;
+        if (TSensorAdapter* adapter = probe->Adapter()) adapter->Signal();
+        probe->Unlock();
+    }
 }
 
 void TModule::StopPolling() {
     if (!Controller) return;
     Port.Reset();
-    Controller->Stop();
-    Controller.reset();
+    // Inside a refresh (a host that runs its event loop in its calibration) the thread is ended
+    // and the probes freed once that refresh has returned: it still holds one of them.
+    AfterRefreshes([controller = std::shared_ptr<TController>(std::move(Controller))] { controller->Stop(); });
 }
 
 }  // namespace
@@ -180,13 +235,30 @@ IInterface* NewOperatorModule(TXmlDocument& document, IOperatorApplication* appl
     return module.Detach()->AsInterface();
 }
 
+void CommitOperatorModule(IInterface* module) noexcept { static_cast<TModule*>(module)->Commit(); }
+
+void WithdrawOperatorModule(IInterface* module) noexcept {
+    try {
+        static_cast<TModule*>(module)->Withdraw();
+    } catch (...) {
+        // A host whose release fails: what could be undone is undone.
+    }
+}
+
 TApplicationListener::TApplicationListener(THandler onStart, THandler onStop)
     : StartHandler(std::move(onStart)), StopHandler(std::move(onStop)) {}
 
-void TApplicationListener::Install(THandler onStart, THandler onStop) {
-    const auto listener =
+IntfPtr<TApplicationListener> TApplicationListener::Install(THandler onStart, THandler onStop) {
+    auto listener =
         IntfPtr<TApplicationListener>::Adopt(NewCounted<TApplicationListener>(std::move(onStart), std::move(onStop)));
     OperatorApplication()->AddListener(listener.get());
+    return listener;
+}
+
+void TApplicationListener::Withdraw() noexcept {
+    Withdrawn = true;
+    StartHandler = nullptr;
+    StopHandler = nullptr;
 }
 
 void TApplicationListener::Run(const THandler& handler, IInterface* sender) noexcept {
@@ -204,6 +276,8 @@ void TApplicationListener::Event3(IInterface*) {}
 void TApplicationListener::OnStart(IInterface* sender) { Run(StartHandler, sender); }
 
 void TApplicationListener::OnStop(IInterface* sender) {
+    // A withdrawn listener's module never took the host's reference that this would release.
+    if (Withdrawn) return;
     Run(StopHandler, sender);
     try {
         OperatorApplication().Reset();

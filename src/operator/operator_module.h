@@ -20,6 +20,12 @@ class TXmlDocument;
 // caller. Raises Exception; what was built is freed again, except the gauges the host holds.
 IInterface* NewOperatorModule(TXmlDocument& document, IOperatorApplication* application, const std::string& path);
 
+// For the load that built `module` (NewOperatorModule's result): Commit once it succeeded; on a
+// load that failed afterwards, Withdraw leaves nothing of the module working with the host (the
+// listener the host keeps does nothing any more, no thread runs, every host reference goes).
+void CommitOperatorModule(IInterface* module) noexcept;
+void WithdrawOperatorModule(IInterface* module) noexcept;
+
 // The process-wide reference to the operator host: set by the module, released after the host's
 // stop event or, failing that, when the library is detached.
 IntfPtr<IOperatorApplication>& OperatorApplication();
@@ -32,7 +38,10 @@ public:
 
     TApplicationListener(THandler onStart, THandler onStop);
     // Registers a new listener with OperatorApplication(); the host's reference keeps it alive.
-    static void Install(THandler onStart, THandler onStop);
+    // The reference returned is for the load in progress only.
+    static IntfPtr<TApplicationListener> Install(THandler onStart, THandler onStop);
+    // Drops both handlers; every later event, the stop included, then changes nothing.
+    void Withdraw() noexcept;
 
     void Event1(IInterface* sender) override;
     void Event2(IInterface* sender) override;
@@ -48,8 +57,9 @@ private:
     // Holds the sender for the handler's call; nothing the handler raises reaches the host.
     static void Run(const THandler& handler, IInterface* sender) noexcept;
 
-    const THandler StartHandler;
-    const THandler StopHandler;
+    THandler StartHandler;
+    THandler StopHandler;
+    bool Withdrawn = false;
 };
 
 }  // namespace levrano

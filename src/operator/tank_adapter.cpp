@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/exception.h"
+#include "operator/refresh_scope.h"
 #include "operator/status.h"
 #include "operator/tank_state.h"
 
@@ -58,11 +59,17 @@ TTankValues ValidValues(const TTankSensor& probe, ITank* tank) {
     return v;
 }
 
+// The text of a failure status: the module's own, or the probe's.
+std::string FailureText(std::int32_t status) {
+    if (status == kStatusPollingNotStarted) return std::string(kPollingNotStartedText);
+    return StatusText(status);
+}
+
 // The snapshot of a probe's record; the caller holds the probe's lock. A failure status carries
 // no values, not even earlier ones.
 IntfPtr<ITankState> Snapshot(const TTankSensor& probe, ITank* tank) {
     if (probe.Status != kStatusValid)
-        return IntfPtr<ITankState>::Adopt(NewTankState(probe.Status, StatusText(probe.Status)));
+        return IntfPtr<ITankState>::Adopt(NewTankState(probe.Status, FailureText(probe.Status)));
     try {
         return IntfPtr<ITankState>::Adopt(NewTankState(kStatusValid, {}, ValidValues(probe, tank)));
     } catch (const Exception& failure) {
@@ -126,6 +133,8 @@ void TTankAdapter::SensorGone() noexcept {
     // The controller frees its probes on the user-interface thread, the timer's own.
     Disarm();
     Sensor = nullptr;
+    // Without a probe the tank is never asked again: the host gets its reference back now.
+    Tank.Reset();
 }
 
 void TTankAdapter::Disarm() {
@@ -134,6 +143,8 @@ void TTankAdapter::Disarm() {
 }
 
 void TTankAdapter::Refresh() noexcept {
+    // The probe outlives this refresh, whatever the host does while it is asked.
+    const TRefreshScope inProgress;
     try {
         // A listener may drop the host's last reference to this gauge; the pass ends first.
         const IntfPtr<ITankGauge> self = IntfPtr<ITankGauge>::Borrow(this);

@@ -21,6 +21,10 @@ namespace levrano {
 inline constexpr std::int32_t kStatusCalibrationFailure = 40;
 inline constexpr std::string_view kCalibrationFailureText = "Ошибка градуировки"_cp;
 
+// The status of every tank when the polling thread could not be started (text:
+// kPollingNotStartedText).
+inline constexpr std::int32_t kStatusPollingNotStarted = 50;
+
 class TTankAdapter : public RefCounted<ITankGauge>, private TSensorAdapter {
 public:
     // On the user-interface thread, whose event loop then runs every refresh. Attaches itself to
@@ -49,7 +53,7 @@ private:
     void Disarm();
 
     TTankSensor* Sensor;  // the controller's; none after the probe was freed
-    const IntfPtr<ITank> Tank;
+    IntfPtr<ITank> Tank;  // released with the probe
     IntfPtr<ITankState> State;
     TListenerList Listeners;
     OneShotTimer Timer;

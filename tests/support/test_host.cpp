@@ -51,7 +51,8 @@ double TestTank::LevelToVolume(double level) {
 }
 
 IInterface* TestTanks::GetItem(std::int32_t index) {
-    if (index < 0 || index >= GetCount()) return nullptr;
+    // Not through GetCount: a host that counts its calls sees only the module's.
+    if (index < 0 || static_cast<std::size_t>(index) >= tanks_.size()) return nullptr;
     TestTank& tank = *tanks_[static_cast<std::size_t>(index)];
     tank.AddRef();
     return static_cast<ITank*>(&tank);

@@ -10,6 +10,7 @@
 
 #include "common/cp1251.h"
 #include "platform/system_error.h"
+#include "support/scripted_port.h"
 #include "support/test_host.h"
 
 namespace levrano {
@@ -48,7 +49,9 @@ class LoadFixture {
 public:
     explicit LoadFixture(HostKind kind)
         : host(kind == HostKind::Operator || kind == HostKind::Both ? &operatorApp : nullptr,
-               kind == HostKind::Configurator || kind == HostKind::Both ? &configApp : nullptr) {}
+               kind == HostKind::Configurator || kind == HostKind::Both ? &configApp : nullptr) {
+        operatorApp.SetPort(1, port.get());  // the port the valid configuration names
+    }
 
     IntfPtr<IInterface> Load(const std::string& path) { return library.Load(path, host.AsInterface(), &observer); }
 
@@ -67,6 +70,7 @@ public:
     }
 
     LoadedModule library;
+    IntfPtr<ScriptedPort> port = IntfPtr<ScriptedPort>::Adopt(NewCounted<ScriptedPort>());
     TestOperatorApplication operatorApp;
     TestConfigApplication configApp{0x1234};
     TestHost host;
@@ -151,20 +155,18 @@ TEST_P(HostKinds, AskedInOrderAndOnlyAsFarAsNeededWithOneOutcomeReported) {
     EXPECT_EQ(c.queries, f.host.Queries());
     EXPECT_EQ(c.kind == HostKind::Configurator, f.configApp.WasAskedFor(IID_IConfigApplication));
     EXPECT_EQ(c.kind != HostKind::Configurator, f.operatorApp.WasAskedFor(IID_IOperatorApplication));
-    // BeginLoad, then EndLoad with a module or LoadFailed without one; never both.
-    const auto& calls = f.observer.Calls();
-    ASSERT_EQ(2u, calls.size());
-    EXPECT_EQ("BeginLoad", calls[0].Operation);
-    if (calls[1].Operation == "EndLoad") {
-        EXPECT_TRUE(module);
-    } else {
-        EXPECT_EQ("LoadFailed", calls[1].Operation);
-        EXPECT_NE(kRefusal, calls[1].Text);
-        EXPECT_FALSE(module);
-        f.ExpectAllReferencesReleased();
-    }
+    // The host offers all the configuration needs: the load succeeds, with one outcome reported.
+    EXPECT_EQ(f.observer.Calls(), (std::vector<ObserverCall>{{"BeginLoad", {}}, {"EndLoad", {}}}));
+    EXPECT_TRUE(module);
     EXPECT_EQ(0, f.observer.Refs());
     EXPECT_EQ(0, f.host.Refs());
+
+    // What a host does before it unloads the library gives every reference back.
+    f.operatorApp.FireStop();
+    module.Reset();
+    f.operatorApp.ReleaseModuleObjects();
+    f.ExpectAllReferencesReleased();
+    f.ExpectNoUnexpectedCalls();
 }
 
 INSTANTIATE_TEST_SUITE_P(

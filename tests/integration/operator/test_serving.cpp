@@ -18,6 +18,12 @@ std::string Notice(int number, int address) {
            std::to_string(address);
 }
 
+// The notice of a tank whose configured address the line cannot carry.
+std::string Unserved(int number, const std::string& address) {
+    return std::string("резервуар "_cp) + std::to_string(number) + " -> " + std::string("датчик "_cp) + address +
+           std::string(": адрес вне 1..99, резервуар не обслуживается"_cp);
+}
+
 // ---- Tanks by position --------------------------------------------------------------------------
 
 TEST(Serving, ByDefaultEveryTankIsServedInOrderWithAllQuantitiesAndANotice) {
@@ -67,6 +73,60 @@ TEST(Serving, WithoutTankEntriesNothingIsServedButPortAndListenerAreSetUp) {
     EXPECT_EQ(1, RefCount(host.port.get())) << "the module gave the port back";
 }
 
+// Hands out a new tank list at every GetTanks, as a host that gives a fresh snapshot each time.
+class FreshListsApplication : public TestOperatorApplication {
+public:
+    ITanks* GetTanks() override {
+        TestOperatorApplication::GetTanks();
+        lists.push_back(std::make_unique<CountingTanks>(Tanks()));
+        lists.back()->AddRef();
+        return lists.back().get();
+    }
+
+    class CountingTanks : public TestTanks {
+    public:
+        using TestTanks::TestTanks;
+        std::int32_t GetCount() override {
+            ++counts;
+            return TestTanks::GetCount();
+        }
+        IInterface* GetItem(std::int32_t index) override {
+            items.push_back(index);
+            return TestTanks::GetItem(index);
+        }
+        int counts = 0;
+        std::vector<std::int32_t> items;
+    };
+    std::vector<std::unique_ptr<CountingTanks>> lists;
+};
+
+TEST(Serving, TheTankListIsAskedOnceForTheCountAndOnceForEachTank) {
+    LoadedModule library;
+    FreshListsApplication app;
+    IntfPtr<SetupRecordingPort> port = IntfPtr<SetupRecordingPort>::Adopt(NewCounted<SetupRecordingPort>());
+    app.SetPort(1, port.get());
+    for (int i = 0; i < 3; ++i) app.AddTank(7 + i, 11 + i);
+    TestHost host(&app);
+    IntfPtr<IInterface> module;
+    {
+        const TempConfigFile config(Config(""));
+        module = library.LoadOrFail(config.Path(), host.AsInterface());
+    }
+
+    ASSERT_EQ(4u, app.lists.size());
+    EXPECT_EQ(1, app.lists[0]->counts);
+    EXPECT_TRUE(app.lists[0]->items.empty()) << "the count's list gives no tank";
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(0, app.lists[i]->counts) << "list " << i;
+        EXPECT_EQ(std::vector<std::int32_t>{static_cast<std::int32_t>(i - 1)}, app.lists[i]->items) << "list " << i;
+    }
+    for (const auto& list : app.lists) EXPECT_EQ(0, list->Refs()) << "a list kept after its use";
+    EXPECT_EQ(3u, app.Registrations().size());
+    app.FireStop();
+    module.Reset();
+    app.ReleaseModuleObjects();
+}
+
 // ---- Tanks by their entries ---------------------------------------------------------------------
 
 struct EntriesCase {
@@ -110,8 +170,14 @@ INSTANTIATE_TEST_SUITE_P(
         EntriesCase{"a negative address is not served",
                     R"(<item tankid="7" address="-3"/><item tankid="8" address="6"/>)", {Notice(12, 6)}, {6}},
         EntriesCase{"an entry without an address is not served", R"(<item tankid="7"/>)", {}, {}},
-        EntriesCase{"the line carries the low eight bits of the address", R"(<item tankid="7" address="300"/>)",
-                    {Notice(11, 300)}, {44}}),
+        EntriesCase{"the highest address the line carries", R"(<item tankid="7" address="99"/>)", {Notice(11, 99)}, {99}},
+        EntriesCase{"an address the line cannot carry is not served",
+                    R"(<item tankid="7" address="300"/><item tankid="8" address="2"/>)",
+                    {Unserved(11, "300"), Notice(12, 2)}, {2}},
+        EntriesCase{"one past the last address", R"(<item tankid="7" address="100"/>)", {Unserved(11, "100")}, {}},
+        EntriesCase{"an address beyond 32 bits does not wrap",
+                    R"(<item tankid="7" address="4294967297"/><item tankid="8" address="4294967296"/>)",
+                    {Unserved(11, "4294967297"), Unserved(12, "4294967296")}, {}}),
     [](const testing::TestParamInfo<EntriesCase>& info) { return "Case" + std::to_string(info.index); });
 
 // ---- The serial port ----------------------------------------------------------------------------
@@ -133,6 +199,11 @@ struct PortCase {
     DCB dcb;
     std::vector<std::string> setup;
 };
+
+std::string TimingNotice(const std::string& key, const std::string& value, int low, int high, int taken) {
+    return std::string("порт: "_cp) + key + "=\"" + value + "\" " + std::string("вне "_cp) + std::to_string(low) +
+           ".." + std::to_string(high) + std::string(", взято "_cp) + std::to_string(taken);
+}
 
 void PrintTo(const PortCase& c, std::ostream* out) { *out << c.name; }
 
@@ -190,6 +261,51 @@ TEST(Serving, TheDefaultPauseBetweenPollsIsHalfASecond) {
     for (std::size_t i = 0; i < writes.size(); ++i)
         if (writes[i][1] == 'L') polls.push_back(times[i]);
     EXPECT_GE(polls[2] - polls[1], milliseconds(500));
+}
+
+struct TimingCase {
+    const char* name;
+    const char* port;
+    std::vector<std::string> setup;
+    std::vector<std::string> notices;
+};
+
+void PrintTo(const TimingCase& c, std::ostream* out) { *out << c.name; }
+
+class UnworkableTimings : public testing::TestWithParam<TimingCase> {};
+
+TEST_P(UnworkableTimings, FallBackToTheDefaultWithANoticeNamingKeyValueAndBounds) {
+    const TimingCase& c = GetParam();
+    OperatorHost host;
+    host.Load(Config(c.port));
+    EXPECT_EQ(c.setup, host.port->SetupCalls());
+    EXPECT_EQ(c.notices, host.app.Notices());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timings, UnworkableTimings,
+    testing::Values(
+        TimingCase{"a zero time-out", R"(<port timeout="0"/>)", kDefaultSetup, {TimingNotice("timeout", "0", 1, 60000, 300)}},
+        TimingCase{"a time-out of days", R"(<port timeout="99999999999" interval="-5"/>)", kDefaultSetup,
+                   {TimingNotice("timeout", "99999999999", 1, 60000, 300), TimingNotice("interval", "-5", 0, 60000, 20)}},
+        TimingCase{"the bounds themselves stand", R"(<port timeout="60000" interval="0" delay="0"/>)",
+                   {"SetState", "SetOption 0", "SetTimeout 60000", "SetInterval 0"}, {}}),
+    [](const testing::TestParamInfo<TimingCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(Serving, ADelayThatWouldWrapFallsBackToHalfASecondWithANotice) {
+    OperatorHost host;
+    host.app.AddTank(7, 11);
+    host.Answer(1);
+    host.Load(Config(R"(<tanks default="false"><item tankid="7" address="1"/></tanks><port delay="2147483648"/>)"));
+    EXPECT_EQ(host.app.Notices(), (std::vector<std::string>{Notice(11, 1), TimingNotice("delay", "2147483648", 0, 3600000, 500)}));
+    host.app.FireStart();
+    ASSERT_TRUE(host.WaitUntil([&] { return host.PolledAddresses().size() >= 3; }));
+    std::vector<ScriptedPort::Clock::time_point> polls;
+    const std::vector<std::string> writes = host.port->Writes();
+    const auto times = host.port->WriteTimes();
+    for (std::size_t i = 0; i < writes.size(); ++i)
+        if (writes[i][1] == 'L') polls.push_back(times[i]);
+    EXPECT_GE(polls[2] - polls[1], milliseconds(500)) << "no pause between polls";
 }
 
 // ---- A port that is not there -------------------------------------------------------------------

@@ -2,8 +2,12 @@
 // gauges released while polling runs, a failing host calibration, repeated or late host events,
 // host code that throws, and a host that lets go without a stop event.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <QEventLoop>
+#include <QTimer>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <thread>
@@ -62,17 +66,162 @@ protected:
     OperatorHost host;
 };
 
-TEST_F(OneTank, ARefreshArmedBeforeTheStopLeavesTheFreedProbeAlone) {
+// With the stop, the refresh armed by the first poll finds its probe freed; without it, the same
+// moment shows that a refresh was indeed armed then.
+class ArmedRefresh : public OneTank, public testing::WithParamInterface<bool> {};
+
+TEST_P(ArmedRefresh, ARefreshArmedBeforeTheStopLeavesTheFreedProbeAlone) {
+    const bool stop = GetParam();
     host.Gauge(0)->AddListener(first.AsInterface());
 
     host.app.FireStart();
     // The first poll has stored its reading and armed the refresh once the second poll begins.
     ASSERT_TRUE(WaitForPolls(host, 2));
-    host.app.FireStop();  // the probe is freed while its refresh is still pending
+    if (stop) host.app.FireStop();  // the probe is freed while its refresh is still pending
     host.RunEvents(milliseconds(300));
 
-    EXPECT_TRUE(first.Calls().empty());
-    EXPECT_EQ(Failure(10, "Инициализация"_cp), host.State(0)) << "the gauge keeps its last state";
+    if (stop) {
+        EXPECT_TRUE(first.Calls().empty());
+        EXPECT_EQ(Failure(10, "Инициализация"_cp), host.State(0)) << "the gauge keeps its last state";
+    } else {
+        EXPECT_EQ(1u, first.Calls().size()) << "no refresh was armed by the first poll";
+        EXPECT_TRUE(host.State(0).ok);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StopOrNot, ArmedRefresh, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Stopped" : "Running"; });
+
+// ---- A host that runs its event loop inside its calibration -------------------------------------
+
+// Runs the event loop inside the call, as a host's modal box does, until `done` has run.
+void NestedEventLoop(const std::function<void()>& inside) {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        inside();
+        loop.quit();
+    });
+    loop.exec();
+}
+
+struct ReentryCase {
+    const char* name;
+    std::function<void(OperatorHost&)> inside;  // what the host does in its nested event loop
+};
+
+void PrintTo(const ReentryCase& c, std::ostream* out) { *out << c.name; }
+
+class CalibrationReentry : public testing::TestWithParam<ReentryCase> {};
+
+TEST_P(CalibrationReentry, TheStopTakesEffectWhenTheRefreshReturns) {
+    TestGaugeListener listener;
+    OperatorHost host;
+    int nested = 0;
+    int portRefsInside = 0;
+    host.app.AddTank(7, 11, [&](double level) {
+        if (nested++ == 0) {
+            NestedEventLoop([&] { GetParam().inside(host); });
+            portRefsInside = RefCount(host.port.get());
+        }
+        return level * 10;
+    });
+    host.Answer(1, Level(1.0));
+    host.Load(Config(R"(<tanks default="false"><item tankid="7" address="1" hasV="false"/></tanks>)" + kFastPolls));
+    const IntfPtr<ITankGauge> gauge = host.Gauge(0);
+    gauge->AddListener(listener.AsInterface());
+
+    host.app.FireStart();
+    ASSERT_TRUE(host.WaitUntil([&] { return RefCount(host.port.get()) == 1; }, milliseconds(5000)))
+        << "the stop never took effect";
+
+    EXPECT_GT(portRefsInside, 1) << "polling ended while the refresh was still running";
+    EXPECT_EQ(1u, listener.Calls().size()) << "the refresh in progress publishes its reading";
+    const Snapshot state = Read(IntfPtr<ITankState>::Adopt(gauge->GetState()).get());
+    EXPECT_TRUE(state.ok);
+    EXPECT_EQ(static_cast<double>(1.0f) * 10, state.volume);
+    const int polls = host.port->Locks();
+    host.RunEvents(milliseconds(200));
+    EXPECT_EQ(polls, host.port->Locks()) << "polling goes on after the stop";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NestedLoop, CalibrationReentry,
+    testing::Values(ReentryCase{"the stop event", [](OperatorHost& host) { host.app.FireStop(); }},
+                    ReentryCase{"the module released", [](OperatorHost& host) {
+                                    host.module.Reset();
+                                    host.app.ReleaseModuleObjects();
+                                }}),
+    [](const testing::TestParamInfo<ReentryCase>& info) { return info.index == 0 ? "StopEvent" : "ModuleReleased"; });
+
+// ---- A load that fails after the module was built -----------------------------------------------
+
+class RefusingObserver : public TestLoadObserver {
+public:
+    void EndLoad() override {
+        TestLoadObserver::EndLoad();
+        throw std::runtime_error("the host refuses the module");
+    }
+};
+
+TEST(SoundBehaviour, ALoadThatFailsAtItsEndLeavesNothingRunningAndGivesEverythingBack) {
+    OperatorHost host;
+    host.app.AddTank(7, 11);
+    host.Answer(1);
+    RefusingObserver observer;
+    {
+        const TempConfigFile file(Config(kFastPolls));
+        TestHost application(&host.app);
+        EXPECT_FALSE(host.library.Load(file.Path(), application.AsInterface(), &observer));
+    }
+    ASSERT_FALSE(observer.Calls().empty());
+    EXPECT_EQ("LoadFailed", observer.Calls().back().Operation);
+    ASSERT_EQ(1u, host.app.Listeners().size()) << "the host keeps what was handed over before the failure";
+
+    host.app.FireStart();
+    host.RunEvents(milliseconds(300));
+    EXPECT_EQ(0, host.port->Locks()) << "the failed module polls";
+    EXPECT_EQ(1, RefCount(host.port.get())) << "the port is kept";
+    EXPECT_EQ(0, host.app.HeldReferences()) << "host references are kept while the host holds the gauge";
+    EXPECT_EQ(Failure(10, "Инициализация"_cp), host.State(0));
+    host.app.FireStop();
+    EXPECT_EQ(0, host.app.HeldReferences());
+}
+
+// ---- A polling thread that cannot start ---------------------------------------------------------
+
+// Address space the process maps now, in bytes.
+rlim_t AddressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
+// Starts two tanks' polling under an address-space limit that leaves no room for the polling
+// thread's stack; exits 0 when the host got a notice and every tank's state says why.
+[[noreturn]] void StartWithoutRoomForTheThread() {
+    OperatorHost host;
+    host.app.AddTank(7, 11);
+    host.app.AddTank(8, 12);
+    host.Load(Config(kFastPolls));
+    const std::size_t noticesBefore = host.app.Notices().size();
+    const rlimit tight{AddressSpaceInUse() + (4u << 20), RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &tight) != 0) std::_Exit(3);
+    host.app.FireStart();
+    const std::string why("Опрос датчиков не запущен"_cp);
+    const bool told = host.WaitUntil([&] { return host.State(0).code == 50 && host.State(1).code == 50; },
+                                     milliseconds(3000));
+    const bool sound = told && host.State(0) == Failure(50, why) && host.State(1) == Failure(50, why) &&
+                       host.app.Notices().size() == noticesBefore + 1 &&
+                       host.app.Notices().back().rfind(why + ": ", 0) == 0 && host.port->Locks() == 0;
+    std::_Exit(sound ? 0 : 1);
+}
+
+TEST(SoundBehaviourDeathTest, AThreadThatCannotStartIsNoticedAndEveryTankSaysWhy) {
+    // A fresh process: a forked one could reuse the stack of a thread that earlier tests ended,
+    // and then needs no new memory for the thread.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartWithoutRoomForTheThread(), testing::ExitedWithCode(0), "");
 }
 
 TEST(SoundBehaviour, AGaugeTheHostReleasesWhilePollingRunsIsNeverSignalledAgain) {

@@ -99,5 +99,79 @@ TEST(OperatorLine, TheHostsListenersGetTheDecodedReadingsAndEverythingComesBack)
     EXPECT_TRUE(app.AllUnexpectedCalls().empty());
 }
 
+
+// A station on the simulator's line: the module loaded with this configuration for `tanks` host
+// tanks (ids 7, 8, ..., numbers 1, 2, ...).
+struct Station {
+    Station(const std::vector<gauge_sim::ProbeSettings>& probes, int tanks, const std::string& config)
+        : sim(Options(probes)) {
+        const std::string line = sim.OpenPseudoTerminal();
+        sim.Start();
+        port = IntfPtr<ICPort>::Adopt(serial::OpenPortProvider(line)->GetPort());
+        for (int i = 0; i < tanks; ++i) app.AddTank(7 + i, 1 + i);
+        app.SetPort(1, port.get());
+        const TempConfigFile file(config);
+        module = library.LoadOrFail(file.Path(), host.AsInterface());
+    }
+    ~Station() {
+        app.FireStop();
+        module.Reset();
+        app.ReleaseModuleObjects();
+    }
+    static gauge_sim::SimulatorOptions Options(const std::vector<gauge_sim::ProbeSettings>& probes) {
+        gauge_sim::SimulatorOptions options;
+        options.probes = probes;
+        return options;
+    }
+
+    gauge_sim::Simulator sim;
+    IntfPtr<ICPort> port;
+    LoadedModule library;
+    TestOperatorApplication app;
+    TestHost host{&app};
+    IntfPtr<IInterface> module;
+};
+
+TEST(OperatorLine, AnAddressTheLineCannotCarryIsNotPolledAndTheNoticeSaysWhy) {
+    // 261 and 4294967297 would reach probes 5 and 1 through their low bits.
+    Station station({Probe(1), Probe(5)}, 3, R"(<boot><port timeout="60" delay="20"/><tanks default="false">
+        <item tankid="7" address="1"/><item tankid="8" address="261"/><item tankid="9" address="4294967297"/>
+        </tanks></boot>)");
+    const std::string unserved = std::string(": адрес вне 1..99, резервуар не обслуживается"_cp);
+    EXPECT_EQ(station.app.Notices(),
+              (std::vector<std::string>{std::string("резервуар 1 -> датчик 1"_cp),
+                                        std::string("резервуар 2 -> датчик 261"_cp) + unserved,
+                                        std::string("резервуар 3 -> датчик 4294967297"_cp) + unserved}));
+    ASSERT_EQ(1u, station.app.Registrations().size()) << "only tank 1 has a gauge";
+
+    station.app.FireStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station.sim.Counters(1).requests >= 4; }, kPatienceMs));
+    EXPECT_EQ(0, station.sim.Counters(5).requests) << "probe 5 was read for another tank";
+}
+
+TEST(OperatorLine, AStopAmongSilentProbesWaitsForAboutOnePollNotTheWholeFirstPass) {
+    constexpr int kTanks = 10;
+    std::vector<gauge_sim::ProbeSettings> probes;
+    for (int address = 1; address <= kTanks; ++address) probes.push_back(Probe(address, {}, true));
+    Station station(probes, kTanks, R"(<boot><port timeout="50"/></boot>)");
+    station.app.FireStart();
+    // Probe 1 has had all its attempts once probe 2 is asked.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station.sim.Counters(2).requests >= 1; }, kPatienceMs));
+    const auto polled = [&] {
+        int probesAsked = 0;
+        for (int address = 1; address <= kTanks; ++address) probesAsked += station.sim.Counters(address).requests > 0;
+        return probesAsked;
+    };
+
+    const auto stopAsked = std::chrono::steady_clock::now();
+    station.app.FireStop();
+    const auto stopTook = std::chrono::steady_clock::now() - stopAsked;
+
+    EXPECT_LE(polled(), 3) << "the stop let the first pass go on";
+    // A silent probe costs three attempts of about 50 ms and two 200 ms pauses: the whole pass
+    // takes more than five seconds.
+    EXPECT_LT(stopTook, std::chrono::milliseconds(2500));
+}
+
 }  // namespace
 }  // namespace levrano

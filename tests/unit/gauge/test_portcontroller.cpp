@@ -1,11 +1,16 @@
 // The polling thread: order of the polls, the pauses between them, and the ways it stops.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 
+#include "common/exception.h"
 #include "gauge/portcontroller.h"
 #include "support/scripted_port.h"
 
@@ -129,7 +134,7 @@ TEST(Controller, StopDuringALaterPassEndsAfterThePollInProgress) {
     EXPECT_EQ((std::vector<std::string>{"A", "B", "A"}), line.log.Names());
 }
 
-TEST(Controller, StopDuringTheFirstPassStillPollsEverySensorOnce) {
+TEST(Controller, StopDuringTheFirstPassEndsAfterThePollInProgress) {
     Line line(3);
     line.controller->Delay = 60'000;
     std::promise<void> release;
@@ -146,7 +151,55 @@ TEST(Controller, StopDuringTheFirstPassStillPollsEverySensorOnce) {
     std::this_thread::sleep_for(milliseconds(200));
     release.set_value();
     stopping.get();
-    EXPECT_EQ((std::vector<std::string>{"A", "B", "C"}), line.log.Names());
+    EXPECT_EQ((std::vector<std::string>{"A"}), line.log.Names());
+}
+
+TEST(Controller, AStopAmongManySilentProbesWaitsForOnePollNotTheWholeFirstPass) {
+    constexpr int kProbes = 40;
+    constexpr milliseconds kSilentPoll{50};  // a probe that never answers costs its time-outs
+    Line line(kProbes);
+    for (int i = 0; i < kProbes; ++i) line.Sensor(i).beforePoll = [&] { std::this_thread::sleep_for(kSilentPoll); };
+    line.controller->Start(line.port.get());
+    ASSERT_TRUE(line.log.WaitFor(2));
+
+    const auto stopAsked = Clock::now();
+    line.controller->Stop();
+    const auto stopTook = Clock::now() - stopAsked;
+
+    EXPECT_LE(line.log.Names().size(), 4u) << "polls went on after the stop";
+    EXPECT_LT(stopTook, kSilentPoll * kProbes / 2) << "the stop waited for the rest of the first pass";
+}
+
+// Address space the process maps now, in bytes.
+rlim_t AddressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
+// Starts a line of two sensors under an address-space limit that leaves no room for a thread's
+// stack; exits 0 when Start raised the module's exception and kept nothing.
+[[noreturn]] void StartWithoutRoomForAThread() {
+    Line line(2);
+    const rlimit tight{AddressSpaceInUse() + (1u << 20), RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &tight) != 0) std::_Exit(3);
+    std::string message;
+    try {
+        line.controller->Start(line.port.get());
+    } catch (const Exception& failure) {
+        message = failure.Message();
+    }
+    const bool sound = !message.empty() && line.controller->Port() == nullptr && line.log.Names().empty();
+    line.controller->Stop();  // nothing to stop: returns at once
+    std::_Exit(sound ? 0 : 1);
+}
+
+TEST(ControllerDeathTest, AThreadThatCannotStartFailsStartLoudlyAndKeepsNoPort) {
+    // A fresh process: a forked one could reuse the stack of a thread that earlier tests ended,
+    // and then needs no new memory for the thread.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartWithoutRoomForAThread(), testing::ExitedWithCode(0), "");
 }
 
 TEST(Controller, StartTwiceKeepsTheFirstPortOnly) {

@@ -1,0 +1,42 @@
+#include "operator/setting_values.h"
+
+#include "common/cp1251.h"
+#include "xml/xmldoc.h"
+
+namespace levrano {
+
+namespace {
+
+constexpr std::int64_t kWideLimit = std::int64_t{1} << 62;
+constexpr std::string_view kPortSection = "port";
+
+std::int64_t WideInteger(std::string_view text) {
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        if (value < kWideLimit) value = value * 10 + (text[i] - '0');
+    return negative ? -value : value;
+}
+
+std::string OutOfBoundsNotice(const TTimingSetting& setting, const std::string& written) {
+    return std::string("порт: "_cp) + std::string(setting.Key) + "=\"" + written + "\" " + std::string("вне "_cp) +
+           std::to_string(setting.Min) + ".." + std::to_string(setting.Max) + std::string(", взято "_cp) +
+           std::to_string(setting.Default);
+}
+
+}  // namespace
+
+std::int64_t ReadWideInteger(TXmlNode* node, std::string_view section, std::string_view key, std::int64_t defaultValue) {
+    return WideInteger(ReadString(node, section, key, std::to_string(defaultValue)));
+}
+
+TTiming ReadTiming(TXmlNode* document, const TTimingSetting& setting) {
+    const std::string written = ReadString(document, kPortSection, setting.Key, std::to_string(setting.Default));
+    const std::int64_t value = WideInteger(written);
+    if (value >= setting.Min && value <= setting.Max) return {static_cast<std::int32_t>(value), {}};
+    return {setting.Default, OutOfBoundsNotice(setting, written)};
+}
+
+}  // namespace levrano
