@@ -92,6 +92,7 @@ int Run(const Options& options, QCoreApplication& app) {
             if (g.identity != gauge) continue;
             const auto state = IntfPtr<ITankState>::Adopt(g.gauge->GetState());
             table.Update(g.tank, state.get());
+            table.SetUnavailablePorts(station->UnavailablePorts());
             table.Show();
             stateLog.Published(tanks[g.tank].number, state.get());
         }
@@ -100,6 +101,7 @@ int Run(const Options& options, QCoreApplication& app) {
         g.gauge->AddListener(listener.get());
         table.Update(g.tank, IntfPtr<ITankState>::Adopt(g.gauge->GetState()).get());
     }
+    table.SetUnavailablePorts(station->UnavailablePorts());
     table.Show();
 
     if (options.duration) QTimer::singleShot(static_cast<int>(*options.duration * 1000), &app, &QCoreApplication::quit);
