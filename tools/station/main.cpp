@@ -13,6 +13,7 @@
 
 #include "common/cp1251.h"
 #include "common/refcounted.h"
+#include "host-kit/credentials.h"
 #include "host/module.h"
 #include "station/options.h"
 #include "station/state_log.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
         std::cout << HelpText(LEVRANO_MODULE_FILE);
         return 0;
     }
+    if (options.passwordOnCommandLine) std::cerr << "levrano-station: " << host_kit::kPasswordOnCommandLineWarning << std::endl;
     QCoreApplication app(argc, argv);
     try {
         return Run(options, app);
