@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "gauge-sim/simulator.h"
 #include "line_behind_link.h"
 #include "serial/termios_port.h"
 
@@ -184,6 +185,26 @@ TEST_F(VanishingPort, ADeviceHeldByAnotherUserIsRefusedNamingItAndTheHolder) {
         EXPECT_THAT(e.what(), HasSubstr(line.Link()));
         EXPECT_THAT(e.what(), HasSubstr("pid " + std::to_string(getpid())));
     }
+}
+
+TEST_F(VanishingPort, TheSimulatorOnADeviceAPortHoldsIsRefused) {
+    line.Plug();
+    const auto port = Open();
+    gauge_sim::Simulator simulator(gauge_sim::SimulatorOptions{});
+    try {
+        simulator.OpenDevice(line.Link());
+        FAIL() << "the simulator became a second master on the line";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(EBUSY, e.code().value());
+        EXPECT_THAT(e.what(), HasSubstr(line.Link()));
+    }
+}
+
+TEST_F(VanishingPort, APortOnADeviceTheSimulatorHoldsIsRefused) {
+    line.Plug();
+    gauge_sim::Simulator simulator(gauge_sim::SimulatorOptions{});
+    simulator.OpenDevice(line.Link());
+    EXPECT_THROW(Open(), std::system_error);
 }
 
 TEST_F(VanishingPort, AReleasedDeviceCanBeOpenedAgain) {
