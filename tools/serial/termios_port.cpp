@@ -126,8 +126,7 @@ bool TermiosPort::DevicePresent() {
     if (Clock::now() < nextAttempt_) return false;
     try {
         fd_ = OpenExclusive(device_);
-    } catch (const std::system_error& e) {
-        goneReason_ = e.what();
+    } catch (const std::system_error&) {
         nextAttempt_ = Clock::now() + retryWait_;
         retryWait_ = std::min<Clock::duration>(retryWait_ * 2, kLongestRetryWait);
         return false;
@@ -151,7 +150,6 @@ void TermiosPort::ApplyLine() {
 void TermiosPort::DeviceLost(const std::string& reason) {
     if (fd_ >= 0) CloseExclusive(fd_);
     fd_ = -1;
-    goneReason_ = reason;
     nextAttempt_ = Clock::now() + kFirstRetryWait;
     retryWait_ = kFirstRetryWait * 2;
     if (observer_) observer_(DeviceChange::Lost, reason);

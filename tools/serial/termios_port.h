@@ -60,8 +60,6 @@ public:
     IStatus* Write(const void* buffer, std::int32_t count) override;
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     // Each of these runs with deviceMutex_ held.
     IStatus* Unusable();  // the failure every Read and Write reports now, or null
     bool DevicePresent();  // opens the device again when it is gone and its wait is over
@@ -83,9 +81,8 @@ private:
     int fd_ = -1;                      // -1 while the device is gone
     std::optional<LineSettings> line_;  // the last settings asked for, applied again on reopening
     std::string setupError_;           // empty while the line settings hold
-    std::string goneReason_;
-    Clock::time_point nextAttempt_;
-    Clock::duration retryWait_{};
+    std::chrono::steady_clock::time_point nextAttempt_;  // no reopening before this
+    std::chrono::steady_clock::duration retryWait_{};    // the wait after the next failed reopening
 
     // The line's owner between Lock and Unlock; a flag rather than a mutex so that an Unlock from
     // another thread, or one too many, does no harm.

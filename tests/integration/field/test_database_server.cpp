@@ -124,8 +124,8 @@ TEST_P(UnreachableDatabase, FailsWithinTheConnectTimeOutNamingTheDatabase) {
     const QString db = QString::fromStdString(database), file = QString::fromStdString(config.Path());
     const Attempt attempt =
         c.host == Host::Station
-            ? RunHost(LEVRANO_STATION_PATH, {"--config", file, "--database", db, "--password", "x"})
-            : RunHost(LEVRANO_CONFIGURATOR_PATH, {"--database", db, "--password", "x", "--configure", file});
+            ? RunHost(LEVRANO_STATION_PATH, {"--config", file, "--database", db})
+            : RunHost(LEVRANO_CONFIGURATOR_PATH, {"--database", db, "--configure", file});
 
     EXPECT_EQ(c.exitCode, attempt.run.exitCode) << attempt.run.err;
     EXPECT_THAT(attempt.run.err, HasSubstr(database));
