@@ -1,6 +1,9 @@
 #include "configurator/command_line.h"
 
+#include <cstdlib>
 #include <stdexcept>
+
+#include "host-kit/credentials.h"
 
 namespace levrano::configurator {
 
@@ -25,6 +28,7 @@ void CheckComplete(const CommandLine& options) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& defaultModule) {
     CommandLine options;
     options.module = defaultModule;
+    host_kit::CredentialOptions credentials;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h")
@@ -34,9 +38,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
         else if (arg == "--database")
             options.database.database = ValueOf(args, i);
         else if (arg == "--user")
-            options.database.user = ValueOf(args, i);
+            credentials.user = ValueOf(args, i);
         else if (arg == "--password")
-            options.database.password = ValueOf(args, i);
+            credentials.password = ValueOf(args, i);
+        else if (arg == "--password-file")
+            credentials.passwordFile = ValueOf(args, i);
         else if (arg == "--module")
             options.module = ValueOf(args, i);
         else if (arg == "--init-demo")
@@ -49,6 +55,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
             options.configFile = arg;
     }
     CheckComplete(options);
+    if (options.help) return options;
+    const host_kit::Credentials resolved = host_kit::ResolveCredentials(credentials, std::getenv);
+    options.database.user = resolved.user;
+    options.database.password = resolved.password;
+    options.passwordOnCommandLine = credentials.password.has_value();
     return options;
 }
 
@@ -63,10 +74,16 @@ std::string HelpText(const std::string& defaultModule) {
            "Options:\n"
            "  --database DATABASE  the station's database: a local file, opened by the embedded\n"
            "                       engine, or a server's database as HOST:PATH or HOST/PORT:PATH.\n"
-           "                       Texts are exchanged in WIN1251.\n"
-           "  --user NAME          user name for the database (default SYSDBA)\n"
-           "  --password SECRET    password; a server asks for one, the embedded engine does not\n"
-           "                       (without this option the client takes ISC_PASSWORD)\n"
+           "                       Texts are exchanged in WIN1251. A server must answer within\n"
+           "                       10 s.\n"
+           "  --user NAME          user name for the database (default ISC_USER from the\n"
+           "                       environment, else SYSDBA)\n"
+           "  --password-file FILE the password: the first line of FILE, which must be this\n"
+           "                       user's own and readable by its owner alone (chmod 600)\n"
+           "  --password SECRET    the password; every user of the machine can read it in the\n"
+           "                       process list, so a warning is printed: prefer --password-file\n"
+           "                       or ISC_PASSWORD. A server asks for a password, the embedded\n"
+           "                       engine does not (default ISC_PASSWORD from the environment)\n"
            "  --module FILE        the module to load (default " + defaultModule + ")\n"
            "  --configure          open the configuration dialog at once and exit when it closes\n"
            "  --init-demo FOLDER   create a demo station in FOLDER and exit: the database\n"

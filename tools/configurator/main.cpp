@@ -8,6 +8,7 @@
 #include "configurator/configurator_host.h"
 #include "configurator/configurator_window.h"
 #include "configurator/demo_station.h"
+#include "host-kit/credentials.h"
 
 using namespace levrano::configurator;
 
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
             std::cout << HelpText(LEVRANO_DEFAULT_MODULE);
             return kConfirmed;
         }
+        if (options.passwordOnCommandLine)
+            std::cerr << "levrano-configurator: " << levrano::host_kit::kPasswordOnCommandLineWarning << std::endl;
         if (!options.demoFolder.empty()) return InitDemo(options.demoFolder);
         return Run(options, argc, argv);
     } catch (const std::exception& e) {

@@ -191,7 +191,8 @@ Options:
                    formats on a pseudo-terminal the parity bit is sent above the data
                    bits, as a real line delivers it to an 8-bit receiver
   --device PATH    answer on this serial device (set to FORMAT) instead of a new
-                   pseudo-terminal
+                   pseudo-terminal; the device is held exclusively, and one that a
+                   station or another program holds is refused, naming it
   --trace          print every request and answer on standard error: seconds since
                    start, << request, >> answer, -- no answer, then the address, the
                    command, the bytes in hexadecimal and the faults injected

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "serial/exclusive_device.h"
+
 namespace levrano::gauge_sim {
 
 namespace {
@@ -73,8 +75,7 @@ std::string Simulator::OpenPseudoTerminal() {
 
 void Simulator::OpenDevice(const std::string& path) {
     if (line_ >= 0) throw std::logic_error("the simulator already has a line");
-    line_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (line_ < 0) ThrowErrno("opening " + path);
+    line_ = serial::OpenExclusive(path);  // never a second master on a line a station holds
     serial::LineSettings settings;
     settings.baudRate = format_.baudRate;
     settings.dataBits = format_.dataBits;

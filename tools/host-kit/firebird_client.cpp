@@ -19,7 +19,17 @@ void CheckFirebirdStatus(const ISC_STATUS* status, const std::string& what) {
     if (status[0] == 1 && status[1] != 0) throw std::runtime_error(what + ": " + FirebirdStatusText(status));
 }
 
-std::string AttachParameters(const std::string& user, const std::string& password) {
+void CheckAttachStatus(const ISC_STATUS* status, const std::string& what) {
+    if (status[0] != 1 || status[1] == 0) return;
+    std::string text = what + ": " + FirebirdStatusText(status);
+    if (status[1] == isc_network_error || status[1] == isc_connect_reject || status[1] == isc_net_connect_err ||
+        status[1] == isc_net_read_err)
+        text += "\n(the database server is down, unreachable, or did not answer within " +
+                std::to_string(kConnectTimeoutSeconds) + " s)";
+    throw std::runtime_error(text);
+}
+
+std::string AttachParameters(const std::string& user, const std::string& password, int connectTimeoutSeconds) {
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
     const auto add = [&dpb](char tag, const std::string& value) {
         if (value.size() > 255) throw std::runtime_error("database parameter too long: " + value);
@@ -30,6 +40,11 @@ std::string AttachParameters(const std::string& user, const std::string& passwor
     add(isc_dpb_user_name, user);
     if (!password.empty()) add(isc_dpb_password, password);
     add(isc_dpb_lc_ctype, "WIN1251");
+    // Numbers in a parameter block are four bytes, least significant first.
+    std::string seconds;
+    for (int shift = 0; shift < 32; shift += 8)
+        seconds += static_cast<char>((static_cast<unsigned>(connectTimeoutSeconds) >> shift) & 0xFF);
+    add(isc_dpb_connect_timeout, seconds);
     return dpb;
 }
 

@@ -14,8 +14,18 @@ std::string FirebirdStatusText(const ISC_STATUS* status, const char* separator =
 // Raises std::runtime_error("<what>: <text>") when the call reported an error.
 void CheckFirebirdStatus(const ISC_STATUS* status, const std::string& what);
 
-// Attachment parameters: user, optional password, connection character set WIN1251. A value
-// longer than its one length byte allows is refused.
-std::string AttachParameters(const std::string& user, const std::string& password);
+// As CheckFirebirdStatus, for isc_attach_database: a server that cannot be reached, or that did
+// not answer within the connect time-out, is said so in words, since the client's own text for a
+// time-out ("connection rejected by remote interface") does not tell it.
+void CheckAttachStatus(const ISC_STATUS* status, const std::string& what);
+
+// How long an attachment through a server may take to connect before it fails: a server that is
+// down or never answers must not hold a host at its start.
+constexpr int kConnectTimeoutSeconds = 10;
+
+// Attachment parameters: user, optional password, connection character set WIN1251, and the
+// connect time-out. A value longer than its one length byte allows is refused.
+std::string AttachParameters(const std::string& user, const std::string& password,
+                             int connectTimeoutSeconds = kConnectTimeoutSeconds);
 
 }  // namespace levrano::host_kit

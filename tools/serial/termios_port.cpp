@@ -1,6 +1,5 @@
 #include "serial/termios_port.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,7 +9,7 @@
 #include <exception>
 #include <system_error>
 
-#include "serial/line_settings.h"
+#include "serial/exclusive_device.h"
 #include "serial/port_status.h"
 
 namespace levrano::serial {
@@ -18,6 +17,9 @@ namespace levrano::serial {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kFirstRetryWait{500};
+constexpr std::chrono::seconds kLongestRetryWait{5};
 
 enum class Wait { Ready, TimedOut, Failed };
 
@@ -41,25 +43,31 @@ IStatus* TimeoutStatus() { return PortStatus::Failed(ETIMEDOUT, "time-out"); }
 
 }  // namespace
 
-TermiosPort::TermiosPort(const std::string& device) {
-    // Non-blocking: opening must not wait for carrier, and every wait goes through poll.
-    fd_ = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "opening " + device);
+TermiosPort::TermiosPort(std::string device, WhenAbsent absent, DeviceObserver observer)
+    : device_(std::move(device)), observer_(std::move(observer)) {
+    try {
+        fd_ = OpenExclusive(device_);
+    } catch (const std::system_error& e) {
+        if (absent == WhenAbsent::Fail || !IsAbsentDeviceError(e.code().value())) throw;
+        DeviceLost(e.what());
+    }
 }
 
-TermiosPort::~TermiosPort() { close(fd_); }
+TermiosPort::~TermiosPort() {
+    if (fd_ >= 0) CloseExclusive(fd_);
+}
 
 void TermiosPort::SetState(DCB settings) {
-    std::string failure;
+    std::lock_guard<std::mutex> guard(deviceMutex_);
     try {
-        const LineSettings line = FromDcb(settings);
-        ApplyLineSettings(fd_, line);
-        dataMask_ = line.dataBits == 8 ? 0xFF : static_cast<std::uint8_t>((1u << line.dataBits) - 1);
+        line_ = FromDcb(settings);
+        dataMask_ = line_->dataBits == 8 ? 0xFF : static_cast<std::uint8_t>((1u << line_->dataBits) - 1);
+        setupError_.clear();
+        ApplyLine();
     } catch (const std::exception& e) {
-        failure = e.what();
+        line_.reset();
+        setupError_ = e.what();
     }
-    std::lock_guard<std::mutex> guard(setupMutex_);
-    setupError_ = std::move(failure);
 }
 
 void TermiosPort::SetTimeout(std::int32_t milliseconds) { timeoutMs_ = std::max<std::int32_t>(0, milliseconds); }
@@ -78,14 +86,19 @@ void TermiosPort::Unlock() {
     lineFree_.notify_one();
 }
 
-void TermiosPort::Purge() { tcflush(fd_, TCIFLUSH); }
+void TermiosPort::Purge() {
+    std::lock_guard<std::mutex> guard(deviceMutex_);
+    if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
+}
 
 IStatus* TermiosPort::Read(std::int32_t wanted, void* buffer, std::int32_t size, std::int32_t* received) {
     std::int32_t got = 0;
     IStatus* status = nullptr;
     try {
-        status = SetupFailure();
-        if (!status) status = ReadBytes(static_cast<std::uint8_t*>(buffer), buffer ? std::min(wanted, size) : 0, got);
+        std::lock_guard<std::mutex> guard(deviceMutex_);
+        status = Unusable();
+        if (!status)
+            status = NoticeLoss(ReadBytes(static_cast<std::uint8_t*>(buffer), buffer ? std::min(wanted, size) : 0, got));
     } catch (...) {
         status = nullptr;  // out of memory for the status object: a null result is a failure too
     }
@@ -95,16 +108,57 @@ IStatus* TermiosPort::Read(std::int32_t wanted, void* buffer, std::int32_t size,
 
 IStatus* TermiosPort::Write(const void* buffer, std::int32_t count) {
     try {
-        if (IStatus* failure = SetupFailure()) return failure;
-        return WriteBytes(static_cast<const std::uint8_t*>(buffer), count);
+        std::lock_guard<std::mutex> guard(deviceMutex_);
+        if (IStatus* failure = Unusable()) return failure;
+        return NoticeLoss(WriteBytes(static_cast<const std::uint8_t*>(buffer), count));
     } catch (...) {
         return nullptr;
     }
 }
 
-IStatus* TermiosPort::SetupFailure() {
-    std::lock_guard<std::mutex> guard(setupMutex_);
+IStatus* TermiosPort::Unusable() {
+    if (!DevicePresent()) return PortStatus::Failed(ENODEV, "device unavailable");
     return setupError_.empty() ? nullptr : PortStatus::Failed(EINVAL, setupError_);
+}
+
+bool TermiosPort::DevicePresent() {
+    if (fd_ >= 0) return true;
+    if (Clock::now() < nextAttempt_) return false;
+    try {
+        fd_ = OpenExclusive(device_);
+    } catch (const std::system_error&) {
+        nextAttempt_ = Clock::now() + retryWait_;
+        retryWait_ = std::min<Clock::duration>(retryWait_ * 2, kLongestRetryWait);
+        return false;
+    }
+    ApplyLine();
+    if (observer_) observer_(DeviceChange::Returned, std::string());
+    return true;
+}
+
+// Settings the device refuses are kept as the port's failure until a later SetState succeeds.
+void TermiosPort::ApplyLine() {
+    if (fd_ < 0 || !line_) return;
+    try {
+        ApplyLineSettings(fd_, *line_);
+        setupError_.clear();
+    } catch (const std::exception& e) {
+        setupError_ = e.what();
+    }
+}
+
+void TermiosPort::DeviceLost(const std::string& reason) {
+    if (fd_ >= 0) CloseExclusive(fd_);
+    fd_ = -1;
+    nextAttempt_ = Clock::now() + kFirstRetryWait;
+    retryWait_ = kFirstRetryWait * 2;
+    if (observer_) observer_(DeviceChange::Lost, reason);
+}
+
+IStatus* TermiosPort::NoticeLoss(IStatus* status) {
+    if (status && IsAbsentDeviceError(status->GetCode()))
+        DeviceLost("the device went away (" + std::generic_category().message(status->GetCode()) + ")");
+    return status;
 }
 
 IStatus* TermiosPort::ReadBytes(std::uint8_t* out, std::int32_t count, std::int32_t& received) {
@@ -142,8 +196,8 @@ IStatus* TermiosPort::WriteBytes(const std::uint8_t* bytes, std::int32_t count) 
     return PortStatus::Ok();
 }
 
-IntfPtr<ICPortProvider> OpenPortProvider(const std::string& device) {
-    auto port = IntfPtr<ICPort>::Adopt(NewCounted<TermiosPort>(device));
+IntfPtr<ICPortProvider> OpenPortProvider(const std::string& device, WhenAbsent absent, DeviceObserver observer) {
+    auto port = IntfPtr<ICPort>::Adopt(NewCounted<TermiosPort>(device, absent, std::move(observer)));
     return IntfPtr<ICPortProvider>::Adopt(NewCounted<TermiosPortProvider>(std::move(port)));
 }
 

@@ -3,21 +3,41 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "common/intf_ptr.h"
 #include "common/refcounted.h"
 #include "host/cportIntf.h"
+#include "serial/line_settings.h"
 
 namespace levrano::serial {
 
+// What a device does behind its port: it went (unplugged, hung up, or absent when the port was
+// made), with the reason, or it came back.
+enum class DeviceChange { Lost, Returned };
+using DeviceObserver = std::function<void(DeviceChange change, const std::string& reason)>;
+
+// What a port does when its device is not there when it is made: fail at once (tools that are
+// run by hand), or wait for it as it waits for a device that goes while in use (a station).
+enum class WhenAbsent { Fail, Wait };
+
 class TermiosPort : public RefCounted<ICPort> {
 public:
-    // Opens the device for reading and writing. Throws std::system_error naming the device.
-    explicit TermiosPort(const std::string& device);
+    // Opens the device exclusively for reading and writing. Throws std::system_error naming the
+    // device when it is held by another program, refused, or absent and `absent` is Fail.
+    //
+    // A device that goes while in use (hang-up, EIO, ENXIO, ENODEV) is closed, and every Read and
+    // Write fails at once while it is gone; the path is opened again after 0.5 s, then after
+    // twice the last wait up to 5 s, and when it opens the last line settings are applied again.
+    // The observer hears of each loss and return once, on the thread whose call noticed it,
+    // and must not call the port back.
+    explicit TermiosPort(std::string device, WhenAbsent absent = WhenAbsent::Fail, DeviceObserver observer = {});
     ~TermiosPort() override;
 
     void PortReserved1() override {}
@@ -40,17 +60,29 @@ public:
     IStatus* Write(const void* buffer, std::int32_t count) override;
 
 private:
-    IStatus* SetupFailure();
+    // Each of these runs with deviceMutex_ held.
+    IStatus* Unusable();  // the failure every Read and Write reports now, or null
+    bool DevicePresent();  // opens the device again when it is gone and its wait is over
+    void ApplyLine();
+    void DeviceLost(const std::string& reason);
+    IStatus* NoticeLoss(IStatus* status);
     IStatus* ReadBytes(std::uint8_t* out, std::int32_t count, std::int32_t& received);
     IStatus* WriteBytes(const std::uint8_t* bytes, std::int32_t count);
 
-    int fd_;
+    const std::string device_;
+    const DeviceObserver observer_;
     std::atomic<std::int32_t> timeoutMs_{300};
     // 7-bit frames: the bit above the data (the parity bit on some devices) is not data.
     std::atomic<std::uint8_t> dataMask_{0xFF};
 
-    std::mutex setupMutex_;
-    std::string setupError_;  // empty while the line settings hold
+    // The device and its settings; held through each Read, Write and Purge, which only the
+    // polling thread makes while the line is in use.
+    std::mutex deviceMutex_;
+    int fd_ = -1;                      // -1 while the device is gone
+    std::optional<LineSettings> line_;  // the last settings asked for, applied again on reopening
+    std::string setupError_;           // empty while the line settings hold
+    std::chrono::steady_clock::time_point nextAttempt_;  // no reopening before this
+    std::chrono::steady_clock::duration retryWait_{};    // the wait after the next failed reopening
 
     // The line's owner between Lock and Unlock; a flag rather than a mutex so that an Unlock from
     // another thread, or one too many, does no harm.
@@ -68,7 +100,8 @@ private:
     IntfPtr<ICPort> port_;
 };
 
-// The provider of one device, opened now (throws std::system_error when it cannot be opened).
-IntfPtr<ICPortProvider> OpenPortProvider(const std::string& device);
+// The provider of one device, opened now (see TermiosPort for what throws).
+IntfPtr<ICPortProvider> OpenPortProvider(const std::string& device, WhenAbsent absent = WhenAbsent::Fail,
+                                         DeviceObserver observer = {});
 
 }  // namespace levrano::serial

@@ -13,6 +13,7 @@
 
 #include "common/cp1251.h"
 #include "common/refcounted.h"
+#include "host-kit/credentials.h"
 #include "host/module.h"
 #include "station/empty_config.h"
 #include "station/options.h"
@@ -95,6 +96,7 @@ int Run(const Options& options, QCoreApplication& app) {
             if (g.identity != gauge) continue;
             const auto state = IntfPtr<ITankState>::Adopt(g.gauge->GetState());
             table.Update(g.tank, state.get());
+            table.SetUnavailablePorts(station->UnavailablePorts());
             table.Show();
             stateLog.Published(tanks[g.tank].number, state.get());
         }
@@ -103,6 +105,7 @@ int Run(const Options& options, QCoreApplication& app) {
         g.gauge->AddListener(listener.get());
         table.Update(g.tank, IntfPtr<ITankState>::Adopt(g.gauge->GetState()).get());
     }
+    table.SetUnavailablePorts(station->UnavailablePorts());
     table.Show();
 
     if (options.duration) QTimer::singleShot(static_cast<int>(*options.duration * 1000), &app, &QCoreApplication::quit);
@@ -132,6 +135,7 @@ int main(int argc, char** argv) {
         std::cout << HelpText(LEVRANO_MODULE_FILE);
         return 0;
     }
+    if (options.passwordOnCommandLine) std::cerr << "levrano-station: " << host_kit::kPasswordOnCommandLineWarning << std::endl;
     QCoreApplication app(argc, argv);
     try {
         return Run(options, app);

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
+
+#include "host-kit/credentials.h"
 
 namespace levrano::station {
 
@@ -44,6 +47,7 @@ void WithOption(const std::string& option, F&& add) {
 Options ParseOptions(const std::vector<std::string>& args, const std::string& defaultModule) {
     Options o;
     o.module = defaultModule;
+    host_kit::CredentialOptions credentials;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         const auto value = [&]() -> const std::string& {
@@ -61,9 +65,11 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
         } else if (option == "--database") {
             o.database = value();
         } else if (option == "--user") {
-            o.user = value();
+            credentials.user = value();
         } else if (option == "--password") {
-            o.password = value();
+            credentials.password = value();
+        } else if (option == "--password-file") {
+            credentials.passwordFile = value();
         } else if (option == "--port") {
             const std::string& mapping = value();
             WithOption(option, [&] { o.ports.Add(mapping); });
@@ -79,6 +85,10 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
         }
     }
     if (o.help) return o;
+    const host_kit::Credentials resolved = host_kit::ResolveCredentials(credentials, std::getenv);
+    o.user = resolved.user;
+    o.password = resolved.password;
+    o.passwordOnCommandLine = credentials.password.has_value();
     if (o.config.empty()) Fail("levrano-station", "no --config FILE");
     if (o.tanks && !o.database.empty()) Fail("levrano-station", "--tanks and --database exclude each other");
     if (!o.tanks && o.database.empty()) Fail("levrano-station", "no tanks: give --tanks N or --database PATH");
@@ -102,14 +112,25 @@ Options:
   --tanks N            serve tanks 1 to N: tank ids and numbers 1 to N
   --database PATH      read the tanks from the station's Firebird database, table "Tank"
                        (columns "TankId", "Number"); a local file is opened in embedded
-                       mode, HOST:PATH through a server
-  --user NAME          database user [SYSDBA]
-  --password TEXT      database password [none]
+                       mode, HOST:PATH through a server (which must answer within 10 s)
+  --user NAME          database user [ISC_USER from the environment, else SYSDBA]
+  --password-file FILE the database password: the first line of FILE, which must be
+                       this user's own and readable by its owner alone (chmod 600)
+  --password TEXT      the database password; every user of the machine can read it in
+                       the process list, so a warning is printed: prefer --password-file
+                       or ISC_PASSWORD [ISC_PASSWORD from the environment, else none]
   --port N=DEVICE      serve port number N (the configuration's port "number") on a
                        serial device, e.g. 1=/dev/ttyUSB0 or a simulator's pseudo-terminal;
-                       repeatable. The configuration's "rtscontrol" 2 (handshake, on input
-                       only) raises RTS and never holds output back on CTS: a terminal has no
-                       input-only handshake, and an adapter without CTS wired must still send
+                       repeatable. The device is held exclusively: one held by another
+                       program is refused, naming it. A device that is absent or goes
+                       away (an unplugged adapter) is reported once, its tanks show "Нет
+                       связи", and it is opened again after 0.5 s, then after twice the
+                       last wait up to 5 s, until it returns (a /dev/serial/by-id/ link
+                       finds an adapter that comes back under another name).
+                       The configuration's "rtscontrol" 2 (handshake, on input only)
+                       raises RTS and never holds output back on CTS: a terminal has no
+                       input-only handshake, and an adapter without CTS wired must still
+                       send its requests
   --calibration [N=]KIND:PARAMETERS
                        the volume a tank holds at a level, which the module asks for when
                        its probe measures no volume; N is a tank number, without it the

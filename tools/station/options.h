@@ -15,8 +15,9 @@ struct Options {
     std::string module;                 // liblevrano.so
     std::optional<int> tanks;           // --tanks N: tanks 1 to N
     std::string database;               // --database: the station's Firebird database
-    std::string user = "SYSDBA";
-    std::string password;
+    std::string user = "SYSDBA";        // --user, else ISC_USER
+    std::string password;               // --password-file, --password, else ISC_PASSWORD
+    bool passwordOnCommandLine = false; // --password: warn that others can read it
     serial::PortMap ports;
     CalibrationTable calibrations;
     std::optional<double> duration;     // seconds; none: until interrupted

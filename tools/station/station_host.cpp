@@ -71,7 +71,11 @@ IInterface* StationApplication::GetService(std::int32_t, GUID iid, std::int32_t 
                 problem_("the module asks for port " + std::to_string(number) + ", which no --port maps");
                 return nullptr;
             }
-            provider = serial::OpenPortProvider(*device);
+            provider = serial::OpenPortProvider(
+                *device, serial::WhenAbsent::Wait,
+                [this, number, device = *device](serial::DeviceChange change, const std::string& reason) {
+                    PortChanged(number, device, change, reason);
+                });
         }
         return IntfPtr<ICPortProvider>(provider).Detach();
     } catch (const std::exception& e) {
@@ -79,6 +83,27 @@ IInterface* StationApplication::GetService(std::int32_t, GUID iid, std::int32_t 
         providers_.erase(number);
         return nullptr;
     }
+}
+
+void StationApplication::PortChanged(std::int32_t number, const std::string& device, serial::DeviceChange change,
+                                     const std::string& reason) {
+    const std::string port = std::to_string(number) + " (" + device + ")";
+    {
+        std::lock_guard<std::mutex> guard(unavailableMutex_);
+        if (change == serial::DeviceChange::Lost)
+            unavailable_.insert(port);
+        else
+            unavailable_.erase(port);
+    }
+    if (change == serial::DeviceChange::Lost)
+        problem_("port " + port + " is unavailable: " + reason + "; trying again until it returns");
+    else
+        problem_("port " + port + " is back");
+}
+
+std::vector<std::string> StationApplication::UnavailablePorts() const {
+    std::lock_guard<std::mutex> guard(unavailableMutex_);
+    return {unavailable_.begin(), unavailable_.end()};
 }
 
 void StationLoadObserver::LoadFailed(const char* text) {

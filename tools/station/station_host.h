@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "host-kit/host_objects.h"
 #include "host/cportIntf.h"
 #include "serial/port_map.h"
+#include "serial/termios_port.h"
 #include "station/calibration.h"
 #include "station/station_database.h"
 
@@ -65,10 +68,17 @@ public:
     IEntry* CreateEntry(const char* text) override;
     ITanks* GetTanks() override;
     void RegisterService(IInterface* service, ITank* tank, GUID iid) override;
-    // The provider of a port number mapped by --port, opened at the first request.
+    // The provider of a port number mapped by --port, opened at the first request. A device that
+    // is absent or goes away is reported once and awaited; one held by another program is refused.
     IInterface* GetService(std::int32_t owner, GUID iid, std::int32_t number) override;
 
+    // The ports whose device is gone, as "N (DEVICE)"; safe from any thread.
+    std::vector<std::string> UnavailablePorts() const;
+
 private:
+    void PortChanged(std::int32_t number, const std::string& device, serial::DeviceChange change,
+                     const std::string& reason);
+
     std::vector<IntfPtr<ITank>> tanks_;
     IntfPtr<ITanks> tankList_;
     const serial::PortMap ports_;
@@ -76,6 +86,8 @@ private:
     const NoticeHandler notice_;
     const ProblemHandler problem_;
     std::vector<Gauge> gauges_;
+    mutable std::mutex unavailableMutex_;  // the ports' devices change on the polling thread
+    std::set<std::string> unavailable_;
 };
 
 // The observer of the one LoadModule call: what failed, if anything.

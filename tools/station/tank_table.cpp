@@ -92,6 +92,15 @@ std::string TankTable::RowText(std::size_t tank) const {
     return line;
 }
 
+void TankTable::SetUnavailablePorts(std::vector<std::string> ports) { unavailablePorts_ = std::move(ports); }
+
+std::string TankTable::PortsText() const {
+    if (unavailablePorts_.empty()) return std::string();
+    std::string text = "unavailable port";
+    for (const std::string& port : unavailablePorts_) text += " " + port;
+    return text;
+}
+
 void TankTable::Show() {
     if (terminal_)
         Redraw();
@@ -102,9 +111,10 @@ void TankTable::Show() {
 
 void TankTable::Redraw() {
     // Back to the first line of the table drawn last time, then over it line by line.
-    if (headerShown_) out_ << "\x1b[" << rows_.size() + 1 << "F";
+    if (headerShown_) out_ << "\x1b[" << rows_.size() + 2 << "F";
     out_ << "\x1b[2K" << Header() << "\n";
     for (std::size_t i = 0; i < rows_.size(); ++i) out_ << "\x1b[2K" << RowText(i) << "\n";
+    out_ << "\x1b[2K" << PortsText() << "\n";
     headerShown_ = true;
 }
 
@@ -119,6 +129,10 @@ void TankTable::PrintChanges() {
         out_ << Format("%7.1f s ", seconds) << text << "\n";
         rows_[i].shown = std::move(text);
     }
+    std::string ports = PortsText();
+    if (ports == portsShown_) return;
+    out_ << Format("%7.1f s ", seconds) << (ports.empty() ? "every port available" : ports) << "\n";
+    portsShown_ = std::move(ports);
 }
 
 }  // namespace levrano::station

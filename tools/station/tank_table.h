@@ -27,6 +27,8 @@ public:
     void SetAddress(std::int32_t tankNumber, std::int32_t address);
     // The latest state of the tank at a position; a tank never given one is not served.
     void Update(std::size_t tank, ITankState* state);
+    // The ports whose device is gone, as "N (DEVICE)": a line under the table names them.
+    void SetUnavailablePorts(std::vector<std::string> ports);
     // Draws the table (terminal), or prints the rows changed since the last call.
     void Show();
 
@@ -48,7 +50,11 @@ private:
     void Redraw();
     void PrintChanges();
 
+    std::string PortsText() const;
+
     std::vector<Row> rows_;
+    std::vector<std::string> unavailablePorts_;
+    std::string portsShown_;
     std::ostream& out_;
     const bool terminal_;
     bool headerShown_ = false;
