@@ -35,7 +35,7 @@ double HostVolume(ITank* tank, double level) {
     } catch (...) {
         volume = NAN;
     }
-    if (!std::isfinite(volume)) throw Exception(std::string(kCalibrationFailureText), kStatusCalibrationFailure);
+    if (!std::isfinite(volume)) throw Exception(StatusText(kStatusCalibrationFailure), kStatusCalibrationFailure);
     return volume;
 }
 
