@@ -239,6 +239,7 @@ TEST(XmlReaderEncodings, Utf8IsReadAsTheWindows1251ItStandsFor) {
         {"byte-order mark and declaration", kBom + kUtf8Declaration + utf8Body, cp1251Body},
         {"declaration only", kUtf8Declaration + utf8Body, cp1251Body},
         {"declaration in small letters and apostrophes", "<?xml version='1.0' encoding = 'utf-8' ?>" + utf8Body, cp1251Body},
+        {"declared by the name without hyphen", "<?xml version=\"1.0\" encoding=\"UTF8\"?>" + utf8Body, cp1251Body},
         {"no declaration", utf8Body, cp1251Body},
         {"a declaration without encoding", "<?xml version=\"1.0\"?>" + utf8Body, cp1251Body},
         {"byte-order mark before ASCII only", kBom + "<R a=\"1\"/>", "<R a=\"1\"/>"},
