@@ -21,11 +21,14 @@ namespace {
 
 constexpr std::string_view kNoticeFormat = "резервуар %d -> датчик %lld"_cp;
 constexpr std::string_view kUnservedAddressText = ": адрес вне 1..99, резервуар не обслуживается"_cp;
+constexpr std::string_view kNothingMeasuredText = ": ни одна величина не измеряется, резервуар не обслуживается"_cp;
 constexpr std::uint32_t kBaudRate = 9600;
 
 // What a served tank's probe measures.
 struct ProbeFlags {
     bool HasH = true, HasV = true, HasD = true, HasT = true, HasW = true;
+
+    bool MeasuresNothing() const { return !(HasH || HasV || HasD || HasT || HasW); }
 };
 
 // A host result that must be there: a missing one is the failed cast it would be.
@@ -154,6 +157,8 @@ void TModule::Serve(IOperatorApplication* application, ITank* tank, std::int64_t
     std::snprintf(notice, sizeof notice, kNoticeFormat.data(), tank->GetNumber(), static_cast<long long>(address));
     // Two digits go on the wire: a larger address would poll another tank's probe.
     if (address > kMaxProbeAddress) return SubmitNotice(application, notice + std::string(kUnservedAddressText));
+    // Its every value would be published as a valid 0.
+    if (flags.MeasuresNothing()) return SubmitNotice(application, notice + std::string(kNothingMeasuredText));
     SubmitNotice(application, notice);
 
     auto* probe = static_cast<TTankSensor*>(Controller->AddSensor());

@@ -24,6 +24,10 @@ std::string Unserved(int number, const std::string& address) {
            std::string(": адрес вне 1..99, резервуар не обслуживается"_cp);
 }
 
+std::string MeasuresNothing(int number, int address) {
+    return Notice(number, address) + std::string(": ни одна величина не измеряется, резервуар не обслуживается"_cp);
+}
+
 // ---- Tanks by position --------------------------------------------------------------------------
 
 TEST(Serving, ByDefaultEveryTankIsServedInOrderWithAllQuantitiesAndANotice) {
@@ -177,7 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
         EntriesCase{"one past the last address", R"(<item tankid="7" address="100"/>)", {Unserved(11, "100")}, {}},
         EntriesCase{"an address beyond 32 bits does not wrap",
                     R"(<item tankid="7" address="4294967297"/><item tankid="8" address="4294967296"/>)",
-                    {Unserved(11, "4294967297"), Unserved(12, "4294967296")}, {}}),
+                    {Unserved(11, "4294967297"), Unserved(12, "4294967296")}, {}},
+        EntriesCase{"an entry that measures nothing is not served",
+                    R"(<item tankid="7" address="3" hasH="false" hasV="false" hasD="false" hasT="false" hasW="false"/>)"
+                    R"(<item tankid="8" address="4" hasH="false" hasV="false" hasD="false" hasT="true" hasW="false"/>)",
+                    {MeasuresNothing(11, 3), Notice(12, 4)}, {4}}),
     [](const testing::TestParamInfo<EntriesCase>& info) { return "Case" + std::to_string(info.index); });
 
 // ---- The serial port ----------------------------------------------------------------------------
