@@ -41,7 +41,8 @@ string(REGEX REPLACE "/$" "" LEVRANO_PC_TO_PREFIX ${LEVRANO_PC_TO_PREFIX})
 configure_file(cmake/levrano.pc.in ${CMAKE_BINARY_DIR}/levrano.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/levrano.pc DESTINATION ${LEVRANO_PKGCONFIGDIR})
 
-# Man pages made from each tool's own --help, so that the two cannot drift apart.
+# Man pages made from each tool's own --help, so that the two cannot drift apart. (A sanitized
+# build's leak report at exit is the tests' business, not the page's.)
 find_program(HELP2MAN help2man)
 if(HELP2MAN)
   set(man_pages)
@@ -55,7 +56,7 @@ if(HELP2MAN)
     set(page ${CMAKE_BINARY_DIR}/man/${tool}.1)
     add_custom_command(OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
               ${HELP2MAN} --no-info --no-discard-stderr --locale=C.UTF-8 --section=1 --name=${name}
               --version-string=${PROJECT_VERSION} --output=${page} $<TARGET_FILE:${tool}>
       COMMAND gzip -9nf ${page}

@@ -195,6 +195,8 @@ private:
 
 enum class Finder { PkgConfig, FindPackage };
 
+void PrintTo(Finder finder, std::ostream* os) { *os << (finder == Finder::PkgConfig ? "pkg-config" : "find_package"); }
+
 class MinimalHostAgainstInstalledSdk : public InstalledTree, public testing::WithParamInterface<Finder> {
 protected:
     // The host's own serial port service, copied so that its build sees no other source folder.
