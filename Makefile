@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test demo bench bench-build clean sanitize fuzz soak
+.PHONY: all deps configure build test demo bench bench-build clean sanitize fuzz soak package
 
 all: build
 
@@ -36,8 +36,21 @@ bench-build: configure
 	cmake -S . -B $(BUILD) -DLEVRANO_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target levrano_benchmarks
 
+# The Debian package: a build of its own for the prefix /usr whose tools default to the installed
+# module, packed by CPack from the install rules, then checked (file list, Depends, conffiles,
+# lintian) by packaging/check-package. The package lands in $(PACKAGE_BUILD)/.
+PACKAGE_BUILD ?= build-package
+PACKAGE_TARGETS = levrano levrano-station levrano-configurator levrano-gauge-sim levrano_man_pages levrano_changelog
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DLEVRANO_INSTALLED_TOOLS=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target $(PACKAGE_TARGETS)
+	rm -f $(PACKAGE_BUILD)/levrano_*.deb
+	cd $(PACKAGE_BUILD) && cpack
+	bash packaging/check-package $(PACKAGE_BUILD)/levrano_*.deb
+
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) build-asan build-tsan build-fuzz
 
 # Sanitized builds with clang-14, kept lean (-O1, line tables only, no benchmarks): build-asan runs
 # every test under AddressSanitizer with leak detection and UndefinedBehaviorSanitizer,

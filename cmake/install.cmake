@@ -1,0 +1,87 @@
+# What `cmake --install` puts where. Hosts load the module with dlopen, so nothing links against
+# it: the library goes in under its SONAME without the unversioned link, and the host SDK is
+# headers only, found through levrano.pc or find_package(Levrano), both of which name the
+# installed module file.
+include(CMakePackageConfigHelpers)
+
+set_target_properties(levrano PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+set(LEVRANO_MODULE_NAME liblevrano.so.${PROJECT_VERSION_MAJOR})
+
+install(TARGETS levrano LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
+install(TARGETS levrano-station levrano-configurator levrano-gauge-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The host SDK under include/levrano/, keeping the folders the headers include each other by.
+# Beside the interfaces: the interface pointer, the counted base and the Windows-1251 texts the
+# host guide's example uses, and the host kit's bases for the slots a module never calls.
+set(LEVRANO_SDK_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/levrano)
+install(DIRECTORY src/host DESTINATION ${LEVRANO_SDK_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+install(FILES src/common/cp1251.h src/common/exception.h src/common/intf_ptr.h src/common/refcounted.h
+        DESTINATION ${LEVRANO_SDK_INCLUDEDIR}/common)
+install(FILES tools/host-kit/host_objects.h DESTINATION ${LEVRANO_SDK_INCLUDEDIR}/host-kit)
+
+add_library(levrano_sdk INTERFACE)
+set_target_properties(levrano_sdk PROPERTIES EXPORT_NAME SDK)
+target_include_directories(levrano_sdk INTERFACE $<INSTALL_INTERFACE:${LEVRANO_SDK_INCLUDEDIR}>)
+target_compile_features(levrano_sdk INTERFACE cxx_std_20)
+install(TARGETS levrano_sdk EXPORT LevranoTargets)
+
+set(LEVRANO_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Levrano)
+install(EXPORT LevranoTargets NAMESPACE Levrano:: DESTINATION ${LEVRANO_CMAKEDIR})
+set(LEVRANO_MODULE_FILE ${CMAKE_INSTALL_LIBDIR}/${LEVRANO_MODULE_NAME})
+configure_package_config_file(cmake/LevranoConfig.cmake.in ${CMAKE_BINARY_DIR}/LevranoConfig.cmake
+  INSTALL_DESTINATION ${LEVRANO_CMAKEDIR} PATH_VARS LEVRANO_MODULE_FILE)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/LevranoConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/LevranoConfig.cmake ${CMAKE_BINARY_DIR}/LevranoConfigVersion.cmake
+        DESTINATION ${LEVRANO_CMAKEDIR})
+
+# levrano.pc finds its prefix from its own place, so an installed tree can be moved.
+set(LEVRANO_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH LEVRANO_PC_TO_PREFIX /${LEVRANO_PKGCONFIGDIR} /)
+string(REGEX REPLACE "/$" "" LEVRANO_PC_TO_PREFIX ${LEVRANO_PC_TO_PREFIX})
+configure_file(cmake/levrano.pc.in ${CMAKE_BINARY_DIR}/levrano.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/levrano.pc DESTINATION ${LEVRANO_PKGCONFIGDIR})
+
+# Man pages made from each tool's own --help, so that the two cannot drift apart. (A sanitized
+# build's leak report at exit is the tests' business, not the page's.)
+find_program(HELP2MAN help2man)
+if(HELP2MAN)
+  set(man_pages)
+  foreach(tool_and_name
+      "levrano-station|reference operator host of the Levrano gauge module"
+      "levrano-configurator|reference configurator host of the Levrano gauge module"
+      "levrano-gauge-sim|simulator of Levrano tank gauge probes on a serial line")
+    string(REPLACE "|" ";" tool_and_name "${tool_and_name}")
+    list(GET tool_and_name 0 tool)
+    list(GET tool_and_name 1 name)
+    set(page ${CMAKE_BINARY_DIR}/man/${tool}.1)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+              ${HELP2MAN} --no-info --no-discard-stderr --locale=C.UTF-8 --section=1 --name=${name}
+              --version-string=${PROJECT_VERSION} --output=${page} $<TARGET_FILE:${tool}>
+      COMMAND gzip -9nf ${page}
+      DEPENDS ${tool}
+      COMMENT "Man page of ${tool} from its --help"
+      VERBATIM)
+    list(APPEND man_pages ${page}.gz)
+  endforeach()
+  add_custom_target(levrano_man_pages ALL DEPENDS ${man_pages})
+  install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(WARNING "help2man not found (scripts/install-deps installs it): no man pages are made or installed")
+  add_custom_target(levrano_man_pages)
+endif()
+
+# The station as a system service. Under the prefix /usr (the package) the configuration and the
+# unit go to the system's folders; under any other prefix they stay inside it.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(LEVRANO_CONFIGDIR /etc/levrano)
+  set(LEVRANO_UNITDIR /lib/systemd/system)
+else()
+  set(LEVRANO_CONFIGDIR ${CMAKE_INSTALL_SYSCONFDIR}/levrano)
+  set(LEVRANO_UNITDIR ${CMAKE_INSTALL_LIBDIR}/systemd/system)
+endif()
+set(LEVRANO_FULL_CONFIGDIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/levrano)
+configure_file(packaging/levrano-station.service.in ${CMAKE_BINARY_DIR}/levrano-station.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/levrano-station.service DESTINATION ${LEVRANO_UNITDIR})
+install(FILES packaging/levrano.xml packaging/station.conf DESTINATION ${LEVRANO_CONFIGDIR})

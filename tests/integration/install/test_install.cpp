@@ -1,0 +1,262 @@
+// The installed tree as a station and a host developer meet it: this build installed with
+// `cmake --install` into a temporary prefix, its layout, the module's exports, the man pages and
+// the service unit; then the host guide's minimal host built against the installed SDK (through
+// pkg-config and through find_package) reads a probe of the installed simulator through the
+// installed module and the installed default configuration.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace levrano {
+namespace {
+
+using testing::HasSubstr;
+
+struct ProgramRun {
+    bool finished = false;
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// Runs a program to its end; one still running after five minutes is killed and fails.
+ProgramRun RunToEnd(const QString& program, const QStringList& args, const QString& workingDirectory = {}) {
+    QProcess process;
+    if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
+    process.start(program, args);
+    ProgramRun run;
+    run.finished = process.waitForFinished(300'000) && process.exitStatus() == QProcess::NormalExit;
+    if (!run.finished) process.kill(), process.waitForFinished();
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+std::string Describe(const QString& program, const QStringList& args, const ProgramRun& run) {
+    return (program + " " + args.join(' ')).toStdString() + "\nexit " + std::to_string(run.exitCode) +
+           "\n" + run.out + run.err;
+}
+
+// Runs a program that must succeed and returns what it printed.
+std::string Output(const QString& program, const QStringList& args, const QString& workingDirectory = {}) {
+    const ProgramRun run = RunToEnd(program, args, workingDirectory);
+    EXPECT_TRUE(run.finished && run.exitCode == 0) << Describe(program, args, run);
+    return run.out;
+}
+
+QStringList Words(const std::string& text) {
+    return QString::fromStdString(text).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+}
+
+QString ReadText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class InstalledTree : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        prefixDir_ = std::make_unique<QTemporaryDir>();
+        const QStringList args{"--install", LEVRANO_BINARY_DIR, "--prefix", prefixDir_->path()};
+        const ProgramRun run = RunToEnd(LEVRANO_CMAKE_COMMAND, args);
+        installed_ = run.finished && run.exitCode == 0;
+        installLog_ = Describe(LEVRANO_CMAKE_COMMAND, args, run);
+    }
+    static void TearDownTestSuite() { prefixDir_.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(installed_) << installLog_; }
+
+    static QString Prefix() { return prefixDir_->path(); }
+    static QString Installed(const QString& relative) { return Prefix() + "/" + relative; }
+    static QString LibDir() { return Installed(LEVRANO_INSTALL_LIBDIR); }
+    static QString ModuleFile() { return LibDir() + "/liblevrano.so.1"; }
+
+private:
+    static inline std::unique_ptr<QTemporaryDir> prefixDir_;
+    static inline bool installed_ = false;
+    static inline std::string installLog_;
+};
+
+TEST_F(InstalledTree, HoldsTheModuleToolsManPagesServiceConfigurationAndSdkFinders) {
+    const QString lib = QString(LEVRANO_INSTALL_LIBDIR) + "/";
+    const QStringList files{"bin/levrano-station",
+                            "bin/levrano-configurator",
+                            "bin/levrano-gauge-sim",
+                            lib + "liblevrano.so.1",
+                            lib + "liblevrano.so." LEVRANO_VERSION,
+                            lib + "pkgconfig/levrano.pc",
+                            lib + "cmake/Levrano/LevranoConfig.cmake",
+                            lib + "cmake/Levrano/LevranoConfigVersion.cmake",
+                            lib + "cmake/Levrano/LevranoTargets.cmake",
+                            "share/man/man1/levrano-station.1.gz",
+                            "share/man/man1/levrano-configurator.1.gz",
+                            "share/man/man1/levrano-gauge-sim.1.gz",
+                            lib + "systemd/system/levrano-station.service",
+                            "etc/levrano/levrano.xml",
+                            "etc/levrano/station.conf",
+                            "share/doc/levrano/copyright",
+                            "share/doc/levrano/changelog.gz"};
+    for (const QString& file : files)
+        EXPECT_TRUE(QFileInfo::exists(Installed(file))) << file.toStdString();
+    // Hosts open the module by its versioned name; nothing links it, so there is no bare .so.
+    EXPECT_FALSE(QFileInfo::exists(LibDir() + "/liblevrano.so"));
+    for (const char* tool : {"bin/levrano-station", "bin/levrano-configurator", "bin/levrano-gauge-sim"})
+        EXPECT_TRUE(QFileInfo(Installed(tool)).isExecutable()) << tool;
+}
+
+// The SDK is the host interfaces and the few pieces beside them a host needs; no internals.
+TEST_F(InstalledTree, InstallsExactlyTheHostSdkHeaders) {
+    const std::set<std::string> expected{
+        "common/cp1251.h",      "common/exception.h",  "common/intf_ptr.h",   "common/refcounted.h",
+        "host-kit/host_objects.h", "host/OperatorIntf.h", "host/abi.h",        "host/configIntf.h",
+        "host/cportIntf.h",     "host/module.h"};
+    const QDir sdk(Installed("include/levrano"));
+    std::set<std::string> installed;
+    for (const QString& folder : sdk.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString& header : QDir(sdk.filePath(folder)).entryList(QDir::Files))
+            installed.insert((folder + "/" + header).toStdString());
+    EXPECT_EQ(expected, installed);
+}
+
+TEST_F(InstalledTree, ModuleExportsOnlyLoadModuleUnderItsVersionedSoname) {
+    QStringList defined = Words(Output("nm", {"-D", "--defined-only", "--format=just-symbols", ModuleFile()}));
+    for (const char* linkerMade : {"__bss_start", "_edata", "_end", "_init", "_fini"}) defined.removeAll(linkerMade);
+    EXPECT_EQ(QStringList{"LoadModule"}, defined);
+    const std::string dynamic = Output("objdump", {"-p", ModuleFile()});
+    EXPECT_THAT(dynamic, testing::ContainsRegex("SONAME +liblevrano\\.so\\.1\n"));
+}
+
+// Each man page is made from its tool's --help: every option the help names is in the page, and
+// so is every Russian word, in UTF-8.
+TEST_F(InstalledTree, ManPagesNameEveryOptionOfTheirToolsHelp) {
+    for (const QString tool : {"levrano-station", "levrano-configurator", "levrano-gauge-sim"}) {
+        SCOPED_TRACE(tool.toStdString());
+        const QString help = QString::fromStdString(Output(Installed("bin/" + tool), {"--help"}));
+        QString page = QString::fromStdString(Output("gzip", {"-dc", Installed("share/man/man1/" + tool + ".1.gz")}));
+        page.replace("\\-", "-").remove("\\fB").remove("\\fR").remove("\\fI");
+        EXPECT_THAT(page.toStdString(), HasSubstr(".TH " + tool.toUpper().toStdString() + " \"1\""));
+        std::set<QString> options;
+        for (const auto& match : QRegularExpression("(?<![\\w-])--[a-z][a-z-]*").globalMatch(help))
+            options.insert(match.captured());
+        EXPECT_GE(options.size(), 3u);
+        for (const QString& option : options) EXPECT_TRUE(page.contains(option)) << option.toStdString();
+        for (const auto& match : QRegularExpression("\\p{Cyrillic}+").globalMatch(help))
+            EXPECT_TRUE(page.contains(match.captured())) << match.captured().toStdString();
+    }
+}
+
+// The unit runs the installed station as its own user, never root, on the configuration from
+// the system's configuration folder, and restarts it when it fails.
+TEST_F(InstalledTree, ServiceRunsTheInstalledStationAsItsOwnUserWithTheConfigurationFolder) {
+    const QString unit = ReadText(LibDir() + "/systemd/system/levrano-station.service");
+    const QString etc = QString(LEVRANO_INSTALL_FULL_SYSCONFDIR) + "/levrano";
+    const auto setting = [&](const QString& key) {
+        const auto match = QRegularExpression("^" + key + "=(.*)$", QRegularExpression::MultilineOption).match(unit);
+        return match.hasMatch() ? match.captured(1).toStdString() : std::string("<none>");
+    };
+    EXPECT_EQ(setting("ExecStart"), std::string(LEVRANO_INSTALL_FULL_BINDIR) + "/levrano-station --config " +
+                                        etc.toStdString() + "/levrano.xml $LEVRANO_STATION_OPTIONS");
+    EXPECT_EQ(setting("EnvironmentFile"), etc.toStdString() + "/station.conf");
+    EXPECT_EQ(setting("User"), "levrano");
+    EXPECT_EQ(setting("SupplementaryGroups"), "dialout");
+    EXPECT_EQ(setting("Restart"), "on-failure");
+    EXPECT_EQ(setting("NoNewPrivileges"), "yes");
+    EXPECT_THAT(ReadText(Installed("etc/levrano/station.conf")).toStdString(),
+                testing::ContainsRegex("\nLEVRANO_STATION_OPTIONS=[^\n]*--port 1="));
+}
+
+// The installed simulator serving probe 1 on a new pseudo-terminal, stopped at the end.
+class InstalledSimulator {
+public:
+    explicit InstalledSimulator(const QString& program) {
+        process_.start(program, {"--probe", "1"});
+        while (process_.waitForReadyRead(10'000) && !process_.canReadLine()) {
+        }
+        device_ = QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    ~InstalledSimulator() {
+        process_.terminate();
+        if (!process_.waitForFinished(10'000)) process_.kill(), process_.waitForFinished();
+    }
+    const QString& Device() const { return device_; }
+
+private:
+    QProcess process_;
+    QString device_;
+};
+
+enum class Finder { PkgConfig, FindPackage };
+
+void PrintTo(Finder finder, std::ostream* os) { *os << (finder == Finder::PkgConfig ? "pkg-config" : "find_package"); }
+
+class MinimalHostAgainstInstalledSdk : public InstalledTree, public testing::WithParamInterface<Finder> {
+protected:
+    // The host's own serial port service, copied so that its build sees no other source folder.
+    QString CopySerialService() const {
+        const QString serial = work_.path() + "/src/serial";
+        QDir().mkpath(serial);
+        const QDir source(LEVRANO_SOURCE_DIR "/tools/serial");
+        for (const QString& file : source.entryList({"*.h", "*.cpp"}, QDir::Files))
+            QFile::copy(source.filePath(file), serial + "/" + file);
+        return work_.path() + "/src";
+    }
+
+    // Builds the host; returns the program and the module it should load.
+    std::pair<QString, QString> BuildWithPkgConfig(const QString& serialDir) const {
+        qputenv("PKG_CONFIG_PATH", (LibDir() + "/pkgconfig").toUtf8());
+        const QString module = QString::fromStdString(Output("pkg-config", {"--variable=module", "levrano"})).trimmed();
+        QStringList args = Words(LEVRANO_HOST_FLAGS);
+        args << "-std=c++20" << "-fPIC" << "-o" << work_.path() + "/minimal-host" << "-I" + serialDir
+             << LEVRANO_MINIMAL_HOST_SOURCE;
+        for (const QString& file : QDir(serialDir + "/serial").entryList({"*.cpp"}, QDir::Files))
+            args << serialDir + "/serial/" + file;
+        args << Words(Output("pkg-config", {"--cflags", "levrano", "Qt6Core"}))
+             << Words(Output("pkg-config", {"--libs", "levrano", "Qt6Core"})) << "-ldl" << "-pthread";
+        Output(LEVRANO_CXX_COMPILER, args);
+        return {work_.path() + "/minimal-host", module};
+    }
+
+    std::pair<QString, QString> BuildWithFindPackage(const QString& serialDir) const {
+        const QString build = work_.path() + "/build";
+        Output(LEVRANO_CMAKE_COMMAND,
+               {"-S", LEVRANO_FIND_PACKAGE_HOST_DIR, "-B", build, "-DCMAKE_PREFIX_PATH=" + Prefix(),
+                "-DCMAKE_CXX_COMPILER=" LEVRANO_CXX_COMPILER, "-DCMAKE_CXX_FLAGS=" LEVRANO_HOST_FLAGS,
+                "-DMINIMAL_HOST_SOURCE=" LEVRANO_MINIMAL_HOST_SOURCE, "-DSERIAL_DIR=" + serialDir});
+        Output(LEVRANO_CMAKE_COMMAND, {"--build", build});
+        return {build + "/minimal-host", ReadText(build + "/module.txt").trimmed()};
+    }
+
+    QTemporaryDir work_;
+};
+
+TEST_P(MinimalHostAgainstInstalledSdk, ReadsAProbeThroughTheInstalledModule) {
+    const QString serialDir = CopySerialService();
+    const auto [host, module] = GetParam() == Finder::PkgConfig ? BuildWithPkgConfig(serialDir)
+                                                                : BuildWithFindPackage(serialDir);
+    ASSERT_TRUE(QFileInfo(host).isExecutable());
+    EXPECT_EQ(QFileInfo(ModuleFile()).canonicalFilePath(), QFileInfo(module).canonicalFilePath())
+        << module.toStdString();
+
+    InstalledSimulator simulator(Installed("bin/levrano-gauge-sim"));
+    ASSERT_TRUE(simulator.Device().startsWith("/dev/")) << simulator.Device().toStdString();
+    const QStringList args{module, Installed("etc/levrano/levrano.xml"), simulator.Device(), "2"};
+    const ProgramRun run = RunToEnd(host, args);
+    EXPECT_TRUE(run.finished && run.exitCode == 0) << Describe(host, args, run);
+    EXPECT_THAT(run.out, HasSubstr("notice: резервуар 1 -> датчик 1\n"));
+    EXPECT_THAT(run.out, HasSubstr("state: 0 \"\" level 1.23456 m, volume 23.456 m3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Finders, MinimalHostAgainstInstalledSdk,
+                         testing::Values(Finder::PkgConfig, Finder::FindPackage),
+                         [](const auto& info) { return info.param == Finder::PkgConfig ? "PkgConfig" : "FindPackage"; });
+
+}  // namespace
+}  // namespace levrano
