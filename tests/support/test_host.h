@@ -406,8 +406,8 @@ private:
 // ---- Loading the module -------------------------------------------------------------------------
 
 // liblevrano.so opened with dlopen and its LoadModule found with dlsym, as a host does. Failing
-// to load is a test failure. Closed (dlclose) on destruction; the module itself stays mapped
-// until the process exits, and its detach runs then.
+// to load is a test failure. Closed (dlclose) on destruction: the last one open unloads the
+// library, whose detach runs then.
 class LoadedModule {
 public:
     explicit LoadedModule(const std::string& file = LEVRANO_MODULE_PATH);
