@@ -5,6 +5,14 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZED 1
+#endif
+#endif
+
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
@@ -130,7 +138,11 @@ int CyclesToRun() {
 
 // ---- Tests ----------------------------------------------------------------------------------------
 
+// The client's own unload shows only where the test program does not link the client itself
+// (a build that links without --as-needed keeps it for the test's database fixtures).
 TEST(Reload, DlcloseUnloadsTheModuleAndItsDatabaseClient) {
+    ASSERT_FALSE(IsMapped(LEVRANO_MODULE_PATH));
+    const bool clientLinkedByTheTest = IsMapped(kClientLibrary);
     {
         LoadedModule library;
         ASSERT_TRUE(library.IsLoaded());
@@ -138,6 +150,7 @@ TEST(Reload, DlcloseUnloadsTheModuleAndItsDatabaseClient) {
         ASSERT_TRUE(IsMapped(kClientLibrary)) << "the attach loads the database client";
     }
     EXPECT_FALSE(IsMapped(LEVRANO_MODULE_PATH));
+    if (clientLinkedByTheTest) GTEST_SKIP() << kClientLibrary << " is linked by the test program itself";
     EXPECT_FALSE(IsMapped(kClientLibrary)) << "the detach unloads the database client";
 }
 
@@ -188,9 +201,13 @@ TEST(Reload, RepeatedCyclesLeaveNoDescriptorsThreadsOrHeapBehind) {
 
     EXPECT_EQ(before.descriptors, after.descriptors);
     EXPECT_EQ(before.threads, after.threads);
+#ifndef ADDRESS_SANITIZED
     // Noise: malloc's own bookkeeping and the test's output; a block of 32 bytes lost per cycle
-    // already exceeds it.
+    // already exceeds it. Under AddressSanitizer malloc keeps no books, and the runtime's
+    // __cxa_atexit interceptor adds a process-wide exit handler for every static the library
+    // registers, so the exit list grows with each load there.
     EXPECT_LT(after.heapBytes - before.heapBytes, 1024);
+#endif
 }
 
 }  // namespace
