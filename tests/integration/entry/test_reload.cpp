@@ -95,7 +95,8 @@ IntfPtr<ScriptedPort> AnsweringPort() {
     auto port = IntfPtr<ScriptedPort>::Adopt(NewCounted<ScriptedPort>());
     const gauge_sim::Reading reading;
     port->Script(gauge_sim::RequestFrame('L', 1), {gauge_sim::AnswerFrame(1, gauge_sim::LevelData(reading))});
-    port->Script(gauge_sim::RequestFrame('M', 1), {gauge_sim::AnswerFrame(1, gauge_sim::DensityData(reading.density))});
+    port->Script(gauge_sim::RequestFrame('M', 1),
+                 {gauge_sim::AnswerFrame(1, gauge_sim::DensityData(reading.density))});
     return port;
 }
 
@@ -184,9 +185,9 @@ TEST(Reload, EachLoadAttachesAnewAndServesOnlyItsOwnHost) {
     }
 }
 
-// LEVRANO_RELOAD_CYCLES sets the count (50 by default; a cycle waits for a first state). The first cycles warm up what the
-// process keeps once for good (the windowing library's caches, the loader's own tables); after
-// them every cycle must give back all it took.
+// LEVRANO_RELOAD_CYCLES sets the count (50 by default; a cycle waits for a first state). The
+// first cycles warm up what the process keeps once for good (the windowing library's caches, the
+// loader's own tables); after them every cycle must give back all it took.
 TEST(Reload, RepeatedCyclesLeaveNoDescriptorsThreadsOrHeapBehind) {
     const TempConfigFile config(kOperatorConfig);
     constexpr int kWarmUp = 10;
