@@ -137,7 +137,7 @@ private:
 // ---- Operator host ------------------------------------------------------------------------------
 
 // One tank: an identifier, a number and a calibration (level to volume).
-class TestTank : public HostObject<ITank> {
+class TestTank final : public HostObject<ITank> {
 public:
     using Calibration = std::function<double(double level)>;
     // The default calibration is 10 volume units per level unit.
@@ -196,7 +196,7 @@ private:
 };
 
 // A notice entry made by CreateEntry; Submit adds its text to the application's notices.
-class TestEntry : public HostObject<IEntry> {
+class TestEntry final : public HostObject<IEntry> {
 public:
     TestEntry(std::string text, std::vector<std::string>& notices) : text_(std::move(text)), notices_(notices) {}
 
@@ -217,7 +217,7 @@ private:
 
 // The provider of one serial port: GetPort hands out the wrapped port with a new reference. It
 // takes no reference of its own, so the port's count shows only the module's references.
-class TestPortProvider : public HostObject<ICPortProvider> {
+class TestPortProvider final : public HostObject<ICPortProvider> {
 public:
     explicit TestPortProvider(ICPort* port) : port_(port) {}
     ICPort* GetPort() override;
