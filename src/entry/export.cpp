@@ -1,6 +1,6 @@
 // The module's only exported symbol, and the library's attach and detach hooks; everything else
 // in the library is hidden. Only the shared library links this file.
-#include <cstdlib>
+#include <cxxabi.h>
 
 #include "entry/levrano.h"
 #include "entry/load_setup.h"
@@ -11,19 +11,22 @@ extern "C" void LoadModule(levrano::IInterface** module, const char* path, levra
     levrano::LoadModuleImpl(module, path, host, observer);
 }
 
+// This library's own handle for exit registrations, made by the C runtime's start files.
+extern "C" void* __dso_handle;
+
 namespace {
 
-void OnDetach() { levrano::DetachLibrary(); }
+void OnDetach(void*) { levrano::DetachLibrary(); }
 
-// The detach is an exit handler registered after the attach, not a destructor function: the
-// library stays loaded until the process exits (see AttachLibrary), and at exit destructor
-// functions run only after every static object is gone, while this handler runs before the
-// statics that the attach made. The attach itself runs before the dynamic initialisation of
-// the library's other files; their state lives in function-local statics, so nothing here
-// depends on that order.
+// The detach is registered for this library, after the attach: it runs when the host's dlclose
+// unloads the library, or at process exit if the library is still loaded then, and either way
+// before the static objects that the attach made are destroyed (and after those made later). A
+// destructor function would run after every static object at exit. The attach itself runs
+// before the dynamic initialisation of the library's other files; their state lives in
+// function-local statics, so nothing here depends on that order.
 __attribute__((constructor)) void OnAttach() {
     levrano::AttachLibrary();
-    std::atexit(OnDetach);
+    abi::__cxa_atexit(OnDetach, nullptr, &__dso_handle);
 }
 
 }  // namespace

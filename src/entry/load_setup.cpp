@@ -20,7 +20,6 @@ void Guarded(Step step) noexcept {
 }  // namespace
 
 void AttachLibrary() noexcept {
-    Guarded(KeepOwnLibraryLoaded);
     Guarded(IscStartUp);
     Guarded([] { SetCurrentFolder(ExecutableFolder()); });
 }

@@ -4,15 +4,12 @@
 
 namespace levrano {
 
-// Pins the library in the process, starts the database layer, then makes the host executable's
-// folder the current directory. The owner window of the module's dialogs is looked up when a
-// dialog needs it (HostWindow): at attach time the host may not have made its QApplication or
-// main window yet.
+// Starts the database layer, then makes the host executable's folder the current directory.
+// The owner window of the module's dialogs is looked up when a dialog needs it (HostWindow): at
+// attach time the host may not have made its QApplication or main window yet.
 //
-// The library stays loaded until the process exits: the detach then runs from an exit handler,
-// before the static objects that the attach made are destroyed. Unloading it earlier could not
-// be done safely: the detach unloads the database client, and a library that a thread-local
-// destructor keeps resident past dlclose would be unmapped under the detach's own feet.
+// The attach and the detach run at every load and unload of the library: a host may unload it
+// with dlclose and load it again, and each load starts from fresh state.
 void AttachLibrary() noexcept;
 
 // Releases the operator host if the module still holds it, then shuts the database layer down.

@@ -1,5 +1,6 @@
 #include "operator/refresh_scope.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -7,9 +8,13 @@ namespace levrano {
 
 namespace {
 
-// Refreshes run on the user-interface thread only; the state is that thread's.
+using WorkList = std::vector<std::function<void()>>;
+
+// Refreshes run on the user-interface thread only; the state is that thread's. Both are plain
+// values: a thread-local with a destructor would keep the library mapped past dlclose until the
+// thread ends. The list exists only while some work waits.
 thread_local int refreshesInProgress = 0;
-thread_local std::vector<std::function<void()>> waitingWork;
+thread_local WorkList* waitingWork = nullptr;
 
 void RunGuarded(const std::function<void()>& work) noexcept {
     try {
@@ -25,15 +30,16 @@ TRefreshScope::TRefreshScope() { ++refreshesInProgress; }
 
 TRefreshScope::~TRefreshScope() {
     if (--refreshesInProgress > 0) return;
-    std::vector<std::function<void()>> due = std::move(waitingWork);
-    waitingWork.clear();
-    for (const auto& work : due) RunGuarded(work);
+    const std::unique_ptr<WorkList> due(std::exchange(waitingWork, nullptr));
+    if (due)
+        for (const auto& work : *due) RunGuarded(work);
 }
 
 void AfterRefreshes(std::function<void()> work) noexcept {
     if (refreshesInProgress == 0) return RunGuarded(work);
     try {
-        waitingWork.push_back(std::move(work));
+        if (!waitingWork) waitingWork = new WorkList;
+        waitingWork->push_back(std::move(work));
     } catch (...) {
         // Out of memory: the work could only be done now, under the refresh's feet; it is lost.
     }

@@ -1,4 +1,4 @@
-// The host process: where its executable lies, its current directory, and the module's stay.
+// The host process: where its executable lies and its current directory.
 #pragma once
 
 #include <string>
@@ -10,9 +10,5 @@ std::string ExecutableFolder();
 
 // Makes `folder` the process's current directory; false when that fails.
 bool SetCurrentFolder(const std::string& folder);
-
-// Keeps the shared library holding this code mapped until the process exits, whatever dlclose
-// calls come; false when the system refused.
-bool KeepOwnLibraryLoaded();
 
 }  // namespace levrano

@@ -137,7 +137,7 @@ private:
 // ---- Operator host ------------------------------------------------------------------------------
 
 // One tank: an identifier, a number and a calibration (level to volume).
-class TestTank : public HostObject<ITank> {
+class TestTank final : public HostObject<ITank> {
 public:
     using Calibration = std::function<double(double level)>;
     // The default calibration is 10 volume units per level unit.
@@ -196,7 +196,7 @@ private:
 };
 
 // A notice entry made by CreateEntry; Submit adds its text to the application's notices.
-class TestEntry : public HostObject<IEntry> {
+class TestEntry final : public HostObject<IEntry> {
 public:
     TestEntry(std::string text, std::vector<std::string>& notices) : text_(std::move(text)), notices_(notices) {}
 
@@ -217,7 +217,7 @@ private:
 
 // The provider of one serial port: GetPort hands out the wrapped port with a new reference. It
 // takes no reference of its own, so the port's count shows only the module's references.
-class TestPortProvider : public HostObject<ICPortProvider> {
+class TestPortProvider final : public HostObject<ICPortProvider> {
 public:
     explicit TestPortProvider(ICPort* port) : port_(port) {}
     ICPort* GetPort() override;
@@ -406,8 +406,8 @@ private:
 // ---- Loading the module -------------------------------------------------------------------------
 
 // liblevrano.so opened with dlopen and its LoadModule found with dlsym, as a host does. Failing
-// to load is a test failure. Closed (dlclose) on destruction; the module itself stays mapped
-// until the process exits, and its detach runs then.
+// to load is a test failure. Closed (dlclose) on destruction: the last one open unloads the
+// library, whose detach runs then.
 class LoadedModule {
 public:
     explicit LoadedModule(const std::string& file = LEVRANO_MODULE_PATH);

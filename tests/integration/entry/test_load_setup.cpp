@@ -21,9 +21,10 @@ constexpr const char* kValidConfig = "<?xml version=\"1.0\" encoding=\"windows-1
 }
 
 // Runs in a fresh process (the death-test child), so that the library is attached there for the
-// first time, and ends it the way a host ends: a load, dlclose, then a normal exit, during which
-// the detach runs. Exit code 0 when all went well; a crash at exit shows as a signal.
-[[noreturn]] void HostLifeInFreshProcess() {
+// first time, and ends it the way a host ends: a load, then dlclose, which unloads the library
+// and runs its detach, and a normal exit; or a normal exit with the library still loaded, which
+// runs the detach then. Exit code 0 when all went well; a crash shows as a signal.
+[[noreturn]] void HostLifeInFreshProcess(bool closesTheLibrary) {
     namespace fs = std::filesystem;
     fs::current_path("/");
     void* library = dlopen(LEVRANO_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -38,14 +39,16 @@ constexpr const char* kValidConfig = "<?xml version=\"1.0\" encoding=\"windows-1
     entry(&module, config.Path().c_str(), host.AsInterface(), &observer);
     if (module || observer.Calls().size() != 2) Fail(4, "unexpected load outcome");
 
+    if (!closesTheLibrary) std::exit(0);
     dlclose(library);
-    if (!dlopen(LEVRANO_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD)) Fail(5, "unloaded before the process ends");
+    if (dlopen(LEVRANO_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD)) Fail(5, "still loaded after dlclose");
     std::exit(0);
 }
 
 TEST(LoadSetup, AttachMakesTheExecutablesFolderCurrentAndTheProcessEndsCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(HostLifeInFreshProcess(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(HostLifeInFreshProcess(true), ::testing::ExitedWithCode(0), "") << "library closed";
+    EXPECT_EXIT(HostLifeInFreshProcess(false), ::testing::ExitedWithCode(0), "") << "library left loaded";
 }
 
 TEST(LoadSetup, DetachReleasesTheOperatorHostStillHeld) {

@@ -87,7 +87,7 @@ public:
         return lists.back().get();
     }
 
-    class CountingTanks : public TestTanks {
+    class CountingTanks final : public TestTanks {
     public:
         using TestTanks::TestTanks;
         std::int32_t GetCount() override {
