@@ -55,6 +55,10 @@ TankTable::TankTable(const std::vector<TankRecord>& tanks, std::ostream& out, bo
     for (const TankRecord& tank : tanks) rows_.push_back(Row{tank, {}, false, 0, "not served", {}, {}});
 }
 
+void TankTable::ForgetModule() {
+    for (Row& row : rows_) row = Row{row.tank, {}, false, 0, "not served", {}, row.shown};
+}
+
 void TankTable::SetAddress(std::int32_t tankNumber, std::int32_t address) {
     for (Row& row : rows_)
         if (row.tank.number == tankNumber && !row.address) row.address = address;
