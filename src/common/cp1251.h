@@ -77,18 +77,37 @@ constexpr bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Decodes one UTF-8 sequence starting at s[i]; advances i. Malformed input yields U+FFFD.
-constexpr char32_t NextUtf8(std::string_view s, std::size_t& i) {
-    const unsigned char c = static_cast<unsigned char>(s[i++]);
-    if (c < 0x80) return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (extra < 0) return 0xFFFD;
-    char32_t cp = c & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+// Decodes one well-formed UTF-8 sequence starting at s[i] and advances i past it. False, with i
+// unchanged, for a stray or missing continuation byte, an overlong form, a surrogate or a code
+// point above U+10FFFF.
+constexpr bool ReadUtf8(std::string_view s, std::size_t& i, char32_t& cp) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        cp = c;
+        ++i;
+        return true;
     }
-    return cp;
+    const int extra = c >= 0xF8 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0 || s.size() - i <= static_cast<std::size_t>(extra)) return false;
+    char32_t value = c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        const unsigned char next = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if ((next & 0xC0) != 0x80) return false;
+        value = (value << 6) | (next & 0x3F);
+    }
+    constexpr char32_t kShortest[4] = {0, 0x80, 0x800, 0x10000};
+    if (value < kShortest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    cp = value;
+    i += static_cast<std::size_t>(extra) + 1;
+    return true;
+}
+
+// Decodes one UTF-8 sequence starting at s[i]; advances i. A malformed byte yields U+FFFD.
+constexpr char32_t NextUtf8(std::string_view s, std::size_t& i) {
+    char32_t cp = 0;
+    if (ReadUtf8(s, i, cp)) return cp;
+    ++i;
+    return 0xFFFD;
 }
 
 // UTF-8 to Windows-1251; characters without a byte become '?'.

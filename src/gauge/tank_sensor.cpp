@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <span>
 #include <string_view>
 
 #include "common/cp1251.h"
@@ -32,6 +33,17 @@ using FrameBuffer = std::array<std::uint8_t, 255>;
 constexpr int kLevelDataLength = 32;
 constexpr int kDensityDataLength = 5;
 
+// The data text characters (1-based, inclusive) that each command's decoding reads as numbers.
+struct FieldSpan {
+    std::size_t first, last;
+};
+constexpr FieldSpan kLevelFields[] = {{1, 23}, {29, 32}};
+constexpr FieldSpan kDensityFields[] = {{1, 5}};
+
+// After a read timed out, the answer may still be on its way: the line must stay quiet for one
+// whole read time-out before the next request, reading away at most this many bytes.
+constexpr int kQuietGapBytes = 2 * 255;
+
 // A change below these (in the probe's units) is not worth telling the host about.
 constexpr long double kLevelThreshold = 0.0005L;
 constexpr long double kTemperatureThreshold = 0.2L;
@@ -41,6 +53,7 @@ constexpr long double kMassThreshold = 0.2L;
 // The seven values of one poll.
 struct Reading {
     float level = 0, volume = 0, waterLevel = 0, waterVolume = 0, temperature = 0, density = 0, mass = 0;
+    bool densityMeasured = false;
 };
 
 // Holds the line for one probe's exchanges; gives it back however the poll ends.
@@ -68,12 +81,28 @@ bool ReadByte(ICPort* port, std::uint8_t& byte) {
     return status && status->IsOk() && received == 1;
 }
 
+// The port's reads for one attempt; remembers whether one of them came back empty-handed.
+class AttemptReader {
+public:
+    explicit AttemptReader(ICPort* port) : port_(port) {}
+    bool Byte(std::uint8_t& byte) {
+        if (ReadByte(port_, byte)) return true;
+        timedOut_ = true;
+        return false;
+    }
+    bool TimedOut() const { return timedOut_; }
+
+private:
+    ICPort* port_;
+    bool timedOut_ = false;
+};
+
 // Reads until an STX, skipping at most kStraySkipped other bytes. A failed read ends the search
 // whatever it left in the buffer.
-bool FindStx(ICPort* port, FrameBuffer& frame) {
+bool FindStx(AttemptReader& line, FrameBuffer& frame) {
     frame[0] = 0;
     for (int i = 0; i <= kStraySkipped; ++i) {
-        if (!ReadByte(port, frame[0])) return false;
+        if (!line.Byte(frame[0])) return false;
         if (frame[0] == kStx) return true;
     }
     return false;
@@ -81,16 +110,48 @@ bool FindStx(ICPort* port, FrameBuffer& frame) {
 
 // Reads the rest of a frame after its STX; returns the bytes held through the ETX (k), or 0 when
 // the frame breaks off or outgrows the limit.
-int ReadBody(ICPort* port, FrameBuffer& frame) {
+int ReadBody(AttemptReader& line, FrameBuffer& frame) {
     for (int held = 1;;) {
-        if (!ReadByte(port, frame[static_cast<std::size_t>(held)])) return 0;
+        if (!line.Byte(frame[static_cast<std::size_t>(held)])) return 0;
         ++held;
         if (held > kMaxFrame) return 0;
         if (frame[static_cast<std::size_t>(held - 1)] == kEtx) return held;
     }
 }
 
+// Reads and drops whatever still arrives until one read finds the line silent, so that a late
+// answer to this request cannot stand for the next one.
+void WaitForQuiet(ICPort* port) {
+    std::uint8_t dropped = 0;
+    for (int i = 0; i < kQuietGapBytes && ReadByte(port, dropped); ++i) {
+    }
+}
+
 bool IsDecimalDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+// The longest data text an answer to `command` may carry: an "M" answer long enough for an "L"
+// one is a late "L" answer (answers name the address, not the command).
+int LongestData(char command) { return command == 'M' ? kLevelDataLength - 1 : kMaxFrame; }
+
+// What a probe sends where the module reads a number: digits, the blank and the signs.
+bool IsNumberByte(std::uint8_t c) { return IsDecimalDigit(c) || c == ' ' || c == '+' || c == '-'; }
+
+bool IsControlByte(std::uint8_t c) { return c < 0x20 || c == 0x7F; }
+
+// Whether the frame holds only bytes a probe sends: no control byte between STX and ETX (a
+// probe's frame is text; an inserted 0x00 keeps the check byte valid), and only number bytes in
+// the fields the command's decoding reads.
+bool HoldsOnlyProbeBytes(const FrameBuffer& frame, int held, char command) {
+    for (int i = 1; i < held - 1; ++i)
+        if (IsControlByte(frame[static_cast<std::size_t>(i)])) return false;
+    const std::size_t dataLength = static_cast<std::size_t>(held - kFrameOverhead);
+    const std::span<const FieldSpan> fields =
+        command == 'L' ? std::span<const FieldSpan>(kLevelFields) : std::span<const FieldSpan>(kDensityFields);
+    for (const FieldSpan& field : fields)
+        for (std::size_t c = field.first; c <= field.last && c <= dataLength; ++c)
+            if (!IsNumberByte(frame[kDataOffset + c - 1])) return false;
+    return true;
+}
 
 // The address in positions 3-4; -1 unless both are decimal digits, so that no other byte pair
 // (such as "(" and 0x85, which the plain formula reads as 5) passes for an address.
@@ -126,6 +187,23 @@ void DecodeLevelData(std::string_view text, Reading& r) {
 // The "M" data text: the density in hundredths of a kilogram per cubic metre.
 float DecodeDensityData(std::string_view text) { return static_cast<float>(Field(text, 1, 5) / 100.0L); }
 
+// One attempt's answer after its request: 0 with the data text in `dataText`, 20 or 30.
+std::int32_t Attempt(AttemptReader& line, char command, int minDataLength, int address, std::string& dataText) {
+    FrameBuffer frame{};
+    if (!FindStx(line, frame)) return kStatusNoLink;
+
+    const int held = ReadBody(line, frame);
+    const int dataLength = held - kFrameOverhead;
+    if (held == 0 || dataLength < minDataLength || dataLength > LongestData(command)) return kStatusLineFailure;
+    std::uint8_t check = 0;
+    if (!line.Byte(check)) return kStatusLineFailure;
+    if (Xor(frame.data(), held) != check || FrameAddress(frame) != address) return kStatusLineFailure;
+    if (!HoldsOnlyProbeBytes(frame, held, command)) return kStatusLineFailure;
+
+    dataText.assign(reinterpret_cast<const char*>(frame.data()) + kDataOffset, static_cast<std::size_t>(dataLength));
+    return kStatusValid;
+}
+
 bool Exceeds(float fresh, float stored, long double threshold) {
     return std::fabs(static_cast<long double>(fresh) - static_cast<long double>(stored)) > threshold;
 }
@@ -135,7 +213,8 @@ bool Exceeds(float fresh, float stored, long double threshold) {
 bool IsChange(const TTankSensor& stored, std::int32_t status, const Reading& fresh) {
     if (status != stored.Status) return true;
     if (status != kStatusValid) return false;
-    return Exceeds(fresh.level, stored.Level, kLevelThreshold) ||
+    return fresh.densityMeasured != stored.DensityMeasured ||
+           Exceeds(fresh.level, stored.Level, kLevelThreshold) ||
            Exceeds(fresh.temperature, stored.Temperature, kTemperatureThreshold) ||
            Exceeds(fresh.density, stored.Density, kDensityThreshold) ||
            Exceeds(fresh.mass, stored.Mass, kMassThreshold) ||
@@ -167,26 +246,14 @@ std::int32_t TTankSensor::Exchange(char command, int minDataLength) {
                                static_cast<std::uint8_t>(0x30 + Address % 10), kEtx, 0};
     request[5] = Xor(request, 5);
 
-    FrameBuffer frame{};
     std::int32_t result = kStatusInitializing;
     for (int attempt = 1; result != kStatusValid && attempt <= kAttempts; ++attempt) {
         if (attempt > 1) Sleep(kRetryPause);
         port->Purge();
         IntfPtr<IStatus>::Adopt(port->Write(request, sizeof request));  // a lost request shows as silence
-
-        result = kStatusNoLink;
-        if (!FindStx(port, frame)) continue;
-
-        result = kStatusLineFailure;
-        const int held = ReadBody(port, frame);
-        if (held == 0 || held - kFrameOverhead < minDataLength) continue;
-        std::uint8_t check = 0;
-        if (!ReadByte(port, check)) continue;
-        if (Xor(frame.data(), held) != check || FrameAddress(frame) != Address) continue;
-
-        result = kStatusValid;
-        dataText_.assign(reinterpret_cast<const char*>(frame.data()) + kDataOffset,
-                         static_cast<std::size_t>(held - kFrameOverhead));
+        AttemptReader line(port);
+        result = Attempt(line, command, minDataLength, Address, dataText_);
+        if (line.TimedOut()) WaitForQuiet(port);
     }
     return result;
 }
@@ -200,14 +267,17 @@ void TTankSensor::Poll() {
         if (status == kStatusValid) {
             DecodeLevelData(dataText_, fresh);
             // Without a density the level reading still stands; density and mass read 0.
-            if (Exchange('M', kDensityDataLength) == kStatusValid) fresh.density = DecodeDensityData(dataText_);
+            fresh.densityMeasured = Exchange('M', kDensityDataLength) == kStatusValid;
+            if (fresh.densityMeasured) fresh.density = DecodeDensityData(dataText_);
             fresh.mass = fresh.volume * fresh.density;
         }
     }
-    // Only this thread writes the record, so it is read here without the lock.
-    if (!IsChange(*this, status, fresh)) return;
+    // Only this thread writes the record, so it is read here without the lock. The first result is
+    // always told: the record's zeros were never measured.
+    if (reported_ && !IsChange(*this, status, fresh)) return;
 
     Lock();
+    reported_ = true;
     Status = status;
     if (status == kStatusValid) {
         Level = fresh.level;
@@ -217,6 +287,7 @@ void TTankSensor::Poll() {
         Temperature = fresh.temperature;
         Density = fresh.density;
         Mass = fresh.mass;
+        DensityMeasured = fresh.densityMeasured;
     }
     if (adapter_) adapter_->Signal();
     Unlock();
@@ -230,6 +301,8 @@ std::string StatusText(std::int32_t code) {
         case kStatusInitializing: return std::string("Инициализация"_cp);
         case kStatusNoLink: return std::string("Нет связи"_cp);
         case kStatusLineFailure: return std::string("Сбой по линии связи"_cp);
+        case kStatusCalibrationFailure: return std::string("Ошибка градуировки"_cp);
+        case kStatusPollingNotStarted: return std::string(kPollingNotStartedText);
         default: return std::string("Ошибка "_cp) + std::to_string(code);
     }
 }

@@ -16,6 +16,10 @@ inline constexpr std::int32_t kStatusValid = 0;
 inline constexpr std::int32_t kStatusInitializing = 10;
 inline constexpr std::int32_t kStatusNoLink = 20;
 inline constexpr std::int32_t kStatusLineFailure = 30;
+// Published by the tank adapter when the host's calibration cannot give the product volume.
+inline constexpr std::int32_t kStatusCalibrationFailure = 40;
+// Published for every tank when the polling thread could not be started.
+inline constexpr std::int32_t kStatusPollingNotStarted = 50;
 
 // What a probe tells about its stored readings (the tank adapter). Both calls are made with the
 // probe's lock held, so an adapter that detaches itself under that lock is never called after.
@@ -56,10 +60,14 @@ public:
     // The record: written by the polling thread under the lock, read by others under the lock.
     std::int32_t Status = 0;
     float Level = 0, Volume = 0, WaterLevel = 0, WaterVolume = 0, Temperature = 0, Density = 0, Mass = 0;
+    // Whether the stored reading's density came from the probe: false when only "M" failed, so
+    // that density and mass read 0 without being measured as 0.
+    bool DensityMeasured = false;
 
 private:
     TSensorAdapter* adapter_ = nullptr;  // not owned
     std::string dataText_;
+    bool reported_ = false;  // a result was stored and told
 };
 
 // Text of a status code in Windows-1251 ("Нет связи", "Ошибка 42", ...). Never called with 0.

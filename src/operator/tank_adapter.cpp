@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "common/exception.h"
@@ -27,49 +28,54 @@ private:
     TSensor& sensor_;
 };
 
-// The host's volume for a level. A host failure of any kind, or a volume that is no number,
-// becomes the calibration failure rather than a half-filled snapshot.
-double HostVolume(ITank* tank, double level) {
+// The host's volume for a level; none when the host fails or gives a volume that is no number.
+std::optional<double> HostVolume(ITank* tank, double level) {
     double volume = NAN;
     try {
         if (tank) volume = tank->LevelToVolume(level);
     } catch (...) {
         volume = NAN;
     }
-    if (!std::isfinite(volume)) throw Exception(std::string(kCalibrationFailureText), kStatusCalibrationFailure);
+    if (!std::isfinite(volume)) return std::nullopt;
     return volume;
 }
 
+// The product volume from the host's calibration. Without it there is no volume and no mass:
+// the calibration failure is published rather than a half-filled snapshot.
+double ProductVolume(ITank* tank, double level) {
+    if (const auto volume = HostVolume(tank, level)) return *volume;
+    throw Exception(StatusText(kStatusCalibrationFailure), kStatusCalibrationFailure);
+}
+
 // The values of a valid reading: what the probe measures, the volumes it does not measure from
-// the host's calibration, and the mass from density and volume unless the probe gives both.
+// the host's calibration, and the mass from density and volume unless the probe gives both. A
+// water volume the host cannot give, and a density the probe did not give this time, are marked
+// missing; the rest of the reading stands.
 TTankValues ValidValues(const TTankSensor& probe, ITank* tank) {
     TTankValues v;
     v.Level = probe.HasH ? probe.Level : 0;
     if (probe.HasV)
         v.Volume = probe.Volume;
     else if (probe.HasH)
-        v.Volume = HostVolume(tank, v.Level);
+        v.Volume = ProductVolume(tank, v.Level);
     v.Density = probe.HasD ? probe.Density : 0;
     v.Temperature = probe.HasT ? probe.Temperature : 0;
     if (probe.HasW) {
         v.WaterLevel = probe.WaterLevel;
-        v.WaterVolume = probe.HasV ? probe.WaterVolume : HostVolume(tank, v.WaterLevel);
+        const auto waterVolume = probe.HasV ? std::optional<double>(probe.WaterVolume) : HostVolume(tank, v.WaterLevel);
+        v.WaterVolume = waterVolume.value_or(0);
+        if (!waterVolume) v.Missing |= MissingBit(TTankValue::WaterVolume);
     }
     v.Mass = probe.HasV && probe.HasD ? probe.Mass : v.Density * v.Volume;
+    if (!probe.DensityMeasured) v.Missing |= MissingBit(TTankValue::Density) | MissingBit(TTankValue::Mass);
     return v;
-}
-
-// The text of a failure status: the module's own, or the probe's.
-std::string FailureText(std::int32_t status) {
-    if (status == kStatusPollingNotStarted) return std::string(kPollingNotStartedText);
-    return StatusText(status);
 }
 
 // The snapshot of a probe's record; the caller holds the probe's lock. A failure status carries
 // no values, not even earlier ones.
 IntfPtr<ITankState> Snapshot(const TTankSensor& probe, ITank* tank) {
     if (probe.Status != kStatusValid)
-        return IntfPtr<ITankState>::Adopt(NewTankState(probe.Status, FailureText(probe.Status)));
+        return IntfPtr<ITankState>::Adopt(NewTankState(probe.Status, StatusText(probe.Status)));
     try {
         return IntfPtr<ITankState>::Adopt(NewTankState(kStatusValid, {}, ValidValues(probe, tank)));
     } catch (const Exception& failure) {

@@ -4,9 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
-#include "common/cp1251.h"
 #include "common/intf_ptr.h"
 #include "common/refcounted.h"
 #include "gauge/tank_sensor.h"
@@ -15,15 +13,6 @@
 #include "platform/timer.h"
 
 namespace levrano {
-
-// The status published instead of values when the host's calibration (ITank.LevelToVolume) fails
-// or gives a volume that is not a finite number.
-inline constexpr std::int32_t kStatusCalibrationFailure = 40;
-inline constexpr std::string_view kCalibrationFailureText = "Ошибка градуировки"_cp;
-
-// The status of every tank when the polling thread could not be started (text:
-// kPollingNotStartedText).
-inline constexpr std::int32_t kStatusPollingNotStarted = 50;
 
 class TTankAdapter : public RefCounted<ITankGauge>, private TSensorAdapter {
 public:

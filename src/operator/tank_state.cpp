@@ -17,7 +17,7 @@ double TTankState::GetDensity() { return Values.Density; }
 double TTankState::GetTemperature() { return Values.Temperature; }
 double TTankState::GetMass() { return Values.Mass; }
 IStatus* TTankState::GetStatus() { return IntfPtr<IStatus>(Status).Detach(); }
-std::uint8_t TTankState::GetReservedFlags() { return 0; }
+std::uint8_t TTankState::GetReservedFlags() { return Values.Missing; }
 std::int32_t TTankState::PassValue(std::int32_t value) { return value; }
 
 ITankState* NewTankState(std::int32_t code, std::string text, const TTankValues& values) {

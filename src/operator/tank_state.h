@@ -11,6 +11,12 @@
 
 namespace levrano {
 
+// The seven values of a snapshot in the order ITankState gives them.
+enum class TTankValue : std::uint8_t { Level, Volume, WaterLevel, WaterVolume, Density, Temperature, Mass };
+
+// The bit of a value in the set of values missing from a snapshot (GetReservedFlags).
+constexpr std::uint8_t MissingBit(TTankValue value) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(value)); }
+
 // The seven measured values of a snapshot; a value not measured is 0.
 struct TTankValues {
     double Level = 0;
@@ -20,6 +26,10 @@ struct TTankValues {
     double Density = 0;
     double Temperature = 0;
     double Mass = 0;
+    // Values a valid reading lacks this time although its tank measures them (the probe left
+    // "M" unanswered, the host could not convert the water level): they read 0 but are no
+    // measurement. Empty for every complete reading and for every failure.
+    std::uint8_t Missing = 0;
 };
 
 class TTankState : public RefCounted<ITankState> {
@@ -35,7 +45,7 @@ public:
     double GetTemperature() override;
     double GetMass() override;
     IStatus* GetStatus() override;  // one new reference
-    std::uint8_t GetReservedFlags() override;
+    std::uint8_t GetReservedFlags() override;  // the Missing set
     std::int32_t PassValue(std::int32_t value) override;
 
 private:

@@ -8,6 +8,7 @@
 #endif
 
 #include "common/cp1251.h"
+#include "xml/xml_encoding.h"
 #include "xml/xmldoc.h"
 
 namespace levrano {
@@ -21,6 +22,8 @@ enum TXmlFault : std::int32_t {
     xfUnexpectedClose = 3,
     xfUnclosedTag = 4,
     xfMisplacedAttribute = 5,
+    xfNotUtf8 = 6,
+    xfNoWindows1251Char = 7,
 };
 
 enum TReaderState : std::uint8_t {
@@ -146,6 +149,16 @@ constexpr bool GathersToken(TReaderState state) {
     }
 }
 
+// A document parsed again must not keep anything of its former content.
+void ResetForParsing(TXmlDocument* document) {
+    Clear(document, true, true);
+    document->Name.clear();
+    document->Text.clear();
+    document->Line = 1;
+    document->Column = 0;
+    document->ErrorCode = xfNone;
+}
+
 std::string ReadWholeStream(std::istream& input) {
     constexpr std::size_t kBlock = 64 * 1024;
     std::string data;
@@ -221,7 +234,7 @@ public:
     TXmlReader(TXmlDocument* document, std::string_view input) : document_(document), input_(input) {}
 
     bool Run() {
-        ResetDocument();
+        ResetForParsing(document_);
         std::size_t read = 0;
         while (read < input_.size()) {
             read = SkipInertBytes(read);
@@ -242,16 +255,6 @@ public:
     }
 
 private:
-    void ResetDocument() {
-        // A document parsed again must not keep anything of its former content.
-        Clear(document_, true, true);
-        document_->Name.clear();
-        document_->Text.clear();
-        document_->Line = 1;
-        document_->Column = 0;
-        document_->ErrorCode = xfNone;
-    }
-
     std::string_view Token() const { return input_.substr(tokenBegin_, tokenEnd_ - tokenBegin_); }
 
     // The token is always a run of input bytes ending at the latest byte, so a range describes it.
@@ -495,6 +498,20 @@ std::string Quoted(std::string_view text) {
     return out;
 }
 
+// What the user does about a UTF-8 file the module cannot take.
+std::string SaveAsWindows1251() {
+    return std::string(" сохраните файл в кодировке Windows-1251 (encoding=\"windows-1251\")"_cp);
+}
+
+bool RefuseEncoding(TXmlDocument* document, const TUtf8Fault& fault) {
+    ResetForParsing(document);
+    document->ErrorCode = fault.NotUtf8 ? xfNotUtf8 : xfNoWindows1251Char;
+    document->Line = fault.Line;
+    document->Column = fault.Column;
+    document->Token = fault.What;
+    return false;
+}
+
 std::string FaultText(const TXmlDocument* document) {
     const std::string token = Quoted(document->Token);
     switch (document->ErrorCode) {
@@ -503,6 +520,9 @@ std::string FaultText(const TXmlDocument* document) {
         case xfUnexpectedClose: return std::string(" неожиданный тег закрытия "_cp) + token;
         case xfUnclosedTag: return std::string(" нет закрытия тега "_cp) + token;
         case xfMisplacedAttribute: return std::string(" не допускается указание атрибута "_cp) + token + std::string(" в этом месте"_cp);
+        case xfNotUtf8: return token + std::string(" - недопустимая последовательность UTF-8:"_cp) + SaveAsWindows1251();
+        case xfNoWindows1251Char:
+            return token + std::string(" - символа нет в кодировке Windows-1251: замените его и"_cp) + SaveAsWindows1251();
         default: return {};
     }
 }
@@ -510,7 +530,12 @@ std::string FaultText(const TXmlDocument* document) {
 }  // namespace
 
 bool ParseXml(TXmlDocument* document, std::string_view input) {
-    return TXmlReader(document, input).Run();
+    if (!IsUtf8Input(input)) return TXmlReader(document, input).Run();
+    // Parsed as the Windows-1251 it stands for, so that later positions count characters.
+    std::string text;
+    TUtf8Fault fault;
+    if (!Utf8ToWindows1251(input, text, fault)) return RefuseEncoding(document, fault);
+    return TXmlReader(document, text).Run();
 }
 
 bool ParseXml(TXmlDocument* document, std::istream& input) {

@@ -1,6 +1,8 @@
 // Any bytes through the XML reader: no crash and no leak (the sanitizers watch). A document that
 // parses and has a root name (the only kind that is ever saved) is written, read back and must
 // give the same tree, attributes and texts included; writing that again gives the same bytes.
+// Input read as Windows-1251, saved again as UTF-8 with a byte-order mark, reads the same: the
+// same tree, or the same fault at the same place.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/cp1251.h"
+#include "xml/xml_encoding.h"
 #include "xml/xmldoc.h"
 
 namespace {
@@ -44,6 +48,18 @@ bool SameTree(const TXmlNode* first, const TXmlNode* second) {
     return true;
 }
 
+bool SameResult(const levrano::TXmlDocument* first, const levrano::TXmlDocument* second) {
+    return first->ErrorCode == second->ErrorCode && first->Line == second->Line && first->Column == second->Column &&
+           first->Token == second->Token && SameTree(first, second);
+}
+
+void RequireSameAsUtf8(const levrano::TXmlDocument* document, std::string_view input) {
+    if (levrano::IsUtf8Input(input)) return;
+    auto utf8 = levrano::NewXmlDocument();
+    levrano::ParseXml(utf8.get(), "\xEF\xBB\xBF" + levrano::cp1251::ToUtf8(input));
+    Require(SameResult(document, utf8.get()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -52,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool parsed = levrano::ParseXml(document.get(), input);
     Require(parsed == (document->ErrorCode == 0));
     Require(!levrano::XmlErrorText(document.get()).empty());
+    RequireSameAsUtf8(document.get(), input);
     if (!parsed || document->Name.empty()) return 0;
 
     std::string written;

@@ -99,6 +99,11 @@ struct ProbeBuilder {
         } else if (key == "short") {
             noValue();
             faults.shortData = true;
+        } else if (key == "insert-nul") {
+            faults.insertNulEvery = Integer(where, needValue(), 1, 1000);
+        } else if (key == "flip") {
+            faults.flipPercent = Number(where, needValue());
+            if (faults.flipPercent <= 0 || faults.flipPercent > 100) Fail(where, "a percentage above 0 and at most 100");
         } else if (key == "late") {
             faults.late = std::chrono::milliseconds(Integer(where, needValue(), 1, 600'000));
         } else {
@@ -224,6 +229,10 @@ Probe faults:
   cut[=N]              stops the frame after N bytes [half of it]
   short                sends a data text one character shorter than the minimum
   late=MS              starts the answer MS milliseconds late
+  insert-nul=N         a faulty line: every Nth answer gets a 0x00 byte inserted at a
+                       random place after its STX (the check byte stays as sent)
+  flip=PERCENT         a noisy line: each byte of an answer has one bit flipped with
+                       this chance (0 to 100)
 
 Examples:
   levrano-gauge-sim --probe 1-10

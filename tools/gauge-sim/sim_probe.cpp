@@ -1,5 +1,7 @@
 #include "gauge-sim/sim_probe.h"
 
+#include <random>
+
 namespace levrano::gauge_sim {
 
 namespace {
@@ -26,9 +28,32 @@ std::string DataText(const ProbeSettings& probe, char command, double valuesAge)
     return data;
 }
 
+// What a faulty line does to the bytes between probe and station: a 0x00 slipped in after the
+// STX (the check byte's place included), and single bits flipped at random. Neither touches the
+// check byte's value, so only the frame's content can show the damage.
+void CorruptOnLine(const Faults& f, std::int64_t answersSent, std::string& frame, std::string& faults) {
+    std::mt19937 random(static_cast<std::uint32_t>(answersSent * 7919 + static_cast<std::int64_t>(frame.size())));
+    if (f.insertNulEvery > 0 && (answersSent + 1) % f.insertNulEvery == 0) {
+        const std::size_t at = std::uniform_int_distribution<std::size_t>(1, frame.size())(random);
+        frame.insert(at, 1, '\0');
+        Note(faults, "insert-nul@" + std::to_string(at));
+    }
+    if (f.flipPercent > 0) {
+        std::bernoulli_distribution flips(f.flipPercent / 100);
+        int flipped = 0;
+        for (char& c : frame) {
+            if (!flips(random)) continue;
+            c = static_cast<char>(c ^ (1 << std::uniform_int_distribution<int>(0, 7)(random)));
+            ++flipped;
+        }
+        if (flipped > 0) Note(faults, "flip=" + std::to_string(flipped));
+    }
+}
+
 }  // namespace
 
-Response Respond(const ProbeSettings& probe, char command, double valuesAge, double faultsAge) {
+Response Respond(const ProbeSettings& probe, char command, double valuesAge, double faultsAge,
+                 std::int64_t answersSent) {
     Response response;
     if (command != 'L' && command != 'M') return response;
     const Faults& f = probe.faults;
@@ -53,6 +78,7 @@ Response Respond(const ProbeSettings& probe, char command, double valuesAge, dou
         if (keep < frame.size()) frame.resize(keep);
         Note(response.faults, "cut=" + std::to_string(frame.size()));
     }
+    CorruptOnLine(f, answersSent, frame, response.faults);
     if (f.strayBytes > 0) {
         frame.insert(0, static_cast<std::size_t>(f.strayBytes), kStrayByte);
         Note(response.faults, "stray=" + std::to_string(f.strayBytes));

@@ -20,6 +20,8 @@ struct Faults {
     std::optional<int> cutAfter;         // the frame stops after this many bytes; 0: half of it
     bool shortData = false;              // the data text is one character short of the minimum
     std::chrono::milliseconds late{0};   // the answer starts this much later
+    int insertNulEvery = 0;              // every Nth answer gets a 0x00 inserted after its STX
+    double flipPercent = 0;              // each byte of an answer has a bit flipped with this chance
 };
 
 struct ProbeSettings {
@@ -44,7 +46,10 @@ struct Response {
 };
 
 // The answer to `command` when the values were installed `valuesAge` seconds ago and the faults
-// `faultsAge` seconds ago. Commands other than "L" and "M" get no answer and no fault.
-Response Respond(const ProbeSettings& probe, char command, double valuesAge, double faultsAge);
+// `faultsAge` seconds ago, after `answersSent` earlier answers of this probe (which pick the
+// answers and the places that the line's corruption hits). Commands other than "L" and "M" get
+// no answer and no fault.
+Response Respond(const ProbeSettings& probe, char command, double valuesAge, double faultsAge,
+                 std::int64_t answersSent = 0);
 
 }  // namespace levrano::gauge_sim

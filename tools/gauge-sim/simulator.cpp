@@ -176,7 +176,8 @@ Response Simulator::Respond(const Request& request) {
     }
     Probe& p = it->second;
     const auto now = Clock::now();
-    Response r = gauge_sim::Respond(p.settings, request.command, Seconds(now - p.valuesSince), Seconds(now - p.faultsSince));
+    Response r = gauge_sim::Respond(p.settings, request.command, Seconds(now - p.valuesSince), Seconds(now - p.faultsSince),
+                                    p.counters.answers);
     ++p.counters.requests;
     if (!r.bytes.empty()) ++p.counters.answers;
     if (!r.faults.empty()) ++p.counters.faults;

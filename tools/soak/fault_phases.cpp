@@ -23,7 +23,7 @@ constexpr std::array kKindWeights = {
     std::pair{PhaseKind::Good, 6},         std::pair{PhaseKind::Noise, 2},       std::pair{PhaseKind::LateInTime, 2},
     std::pair{PhaseKind::DensitySilent, 1}, std::pair{PhaseKind::Silent, 3},     std::pair{PhaseKind::NoiseTooLong, 1},
     std::pair{PhaseKind::BadCheck, 3},     std::pair{PhaseKind::CutFrame, 2},    std::pair{PhaseKind::WrongAddress, 1},
-    std::pair{PhaseKind::ShortData, 1},
+    std::pair{PhaseKind::ShortData, 1},     std::pair{PhaseKind::InsertedNul, 2}, std::pair{PhaseKind::BitFlips, 2},
 };
 
 PhaseKind RandomKind(std::mt19937& random) {
@@ -51,6 +51,8 @@ const char* KindName(PhaseKind kind) {
         case PhaseKind::CutFrame: return "cut-frame";
         case PhaseKind::WrongAddress: return "wrong-address";
         case PhaseKind::ShortData: return "short-data";
+        case PhaseKind::InsertedNul: return "inserted-nul";
+        case PhaseKind::BitFlips: return "bit-flips";
     }
     return "?";
 }
@@ -65,6 +67,8 @@ bool SilencesProbe(PhaseKind kind) { return kind == PhaseKind::Silent || kind ==
 bool AnswersLevel(PhaseKind kind) { return !BreaksFrames(kind) && !SilencesProbe(kind); }
 
 bool AnswersDensity(PhaseKind kind) { return AnswersLevel(kind) && kind != PhaseKind::DensitySilent; }
+
+bool CorruptsFrames(PhaseKind kind) { return kind == PhaseKind::InsertedNul || kind == PhaseKind::BitFlips; }
 
 ExpectedValues Expected(const ProbeReading& r, bool withDensity) {
     ExpectedValues v{};
@@ -102,6 +106,8 @@ gauge_sim::Faults FaultsOf(PhaseKind kind, std::mt19937& random, std::chrono::mi
         case PhaseKind::CutFrame: f.cutAfter = static_cast<int>(Between(random, 0, 12)); break;
         case PhaseKind::WrongAddress: f.wrongAddress = static_cast<int>(Between(random, 11, 99)); break;
         case PhaseKind::ShortData: f.shortData = true; break;
+        case PhaseKind::InsertedNul: f.insertNulEvery = 3; break;
+        case PhaseKind::BitFlips: f.flipPercent = 1; break;
     }
     return f;
 }

@@ -25,6 +25,9 @@ enum class PhaseKind {
     CutFrame,       // the frame breaks off: "line failure"
     WrongAddress,   // answers as another probe: "line failure"
     ShortData,      // one data character too few: "line failure"
+    InsertedNul,    // a 0x00 slipped into every third answer: refused and asked again, never read
+    BitFlips,       // 1 % of the answers' bytes with a bit flipped: refused, or "line failure" when
+                    // every attempt met one
 };
 
 // A reading as the probe's integers: hundredths of a millimetre, litres, tenths of a degree,
@@ -52,6 +55,8 @@ bool BreaksFrames(PhaseKind kind);     // the module must publish 30 while it la
 bool SilencesProbe(PhaseKind kind);    // the module must publish 20 while it lasts
 bool AnswersLevel(PhaseKind kind);     // "L" is read: a reading with status 0
 bool AnswersDensity(PhaseKind kind);
+bool CorruptsFrames(PhaseKind kind);   // some frames arrive damaged: 30 may be published, and
+                                       // with flips even 20 or a reading without density
 
 ExpectedValues Expected(const ProbeReading& reading, bool withDensity);
 gauge_sim::Reading SimulatorReading(const ProbeReading& reading);

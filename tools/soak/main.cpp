@@ -50,10 +50,13 @@ Runs levrano-station with the module against ten simulated probes (addresses 1 t
 pseudo-terminal, 9600N8, time-out 200 ms, poll pause 20 ms) for N seconds [600]. Every 8 to
 20 s each probe moves to a new phase: good answers with a new reading, up to 10 stray bytes,
 answers late within the time-out, no density answer, silence, 11 or more stray bytes, a wrong
-check byte, a cut frame, another probe's address or one data character too few.
+check byte, a cut frame, another probe's address, one data character too few, or a faulty
+line between probe and station: a 0x00 inserted into every third answer, or 1 % of the
+answers' bytes with a bit flipped (the check byte stays as sent in both).
 
 Checked at the end: every state the station published (--log-states) fits what the probe
-served then (exact values for good answers, 20 for silence, 30 for broken frames), no reading
+served then (exact values for good answers, 20 for silence, 30 for broken frames; a faulty
+line's damaged frames may give 30 but never a reading of their own), no reading
 of a refused frame was ever published, the station's resident memory stays flat after the
 first 30 s, and SIGTERM stops it cleanly (exit status 0, its "stopped" record).
 Exit status: 0 when every check passed, 1 otherwise, 2 for a wrong command line.

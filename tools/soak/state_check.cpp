@@ -28,7 +28,8 @@ bool LevelPartFits(const PublishedState& s, const Phase& p) {
 }
 
 bool DensityFits(const PublishedState& s, const Phase& p) {
-    if (!AnswersDensity(p.kind)) return s.values[kDensity] == 0.0;
+    if (!AnswersDensity(p.kind) || (p.kind == PhaseKind::BitFlips && s.values[kDensity] == 0.0))
+        return s.values[kDensity] == 0.0;
     return s.values[kDensity] == Expected(p.reading, true).density;
 }
 
@@ -44,10 +45,10 @@ std::optional<std::string> Fault(const PublishedState& s, const std::vector<cons
             return std::nullopt;
         }
         case 20:
-            if (any([](const Phase& p) { return SilencesProbe(p.kind); })) return std::nullopt;
+            if (any([](const Phase& p) { return SilencesProbe(p.kind) || p.kind == PhaseKind::BitFlips; })) return std::nullopt;
             return "no link while the probe answered";
         case 30:
-            if (any([](const Phase& p) { return BreaksFrames(p.kind); })) return std::nullopt;
+            if (any([](const Phase& p) { return BreaksFrames(p.kind) || CorruptsFrames(p.kind); })) return std::nullopt;
             return "line failure while the probe's frames were whole";
         default: return "a status the line never gives";
     }

@@ -52,7 +52,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> ParseNotice(const std::stri
 
 TankTable::TankTable(const std::vector<TankRecord>& tanks, std::ostream& out, bool terminal)
     : out_(out), terminal_(terminal) {
-    for (const TankRecord& tank : tanks) rows_.push_back(Row{tank, {}, false, 0, "not served", {}, {}});
+    for (const TankRecord& tank : tanks) rows_.push_back(Row{tank, {}, false, 0, "not served", {}, 0, {}});
 }
 
 void TankTable::ForgetModule() {
@@ -76,6 +76,7 @@ void TankTable::Update(std::size_t tank, ITankState* state) {
                               state->GetWaterVolume(), state->GetDensity(), state->GetTemperature(),
                               state->GetMass()};
     std::copy(std::begin(values), std::end(values), row.values);
+    row.missing = state->GetReservedFlags();
 }
 
 std::string TankTable::Header() {
@@ -90,9 +91,12 @@ std::string TankTable::RowText(std::size_t tank) const {
     std::string line = PadLeft(std::to_string(row.tank.number), kNumberWidth) +
                        PadLeft(row.address ? std::to_string(*row.address) : "-", kAddressWidth) + "  " +
                        PadRight(row.status, kStatusWidth);
-    // A tank without a valid reading has no values to show (its state carries zeros).
-    for (int i = 0; i < 7; ++i)
-        line += PadLeft(row.served && row.code == 0 ? Format(kValueFormats[i], row.values[i]) : "-", kValueWidth);
+    // A tank without a valid reading has no values to show (its state carries zeros), nor has a
+    // valid reading for the values it lacks.
+    for (int i = 0; i < 7; ++i) {
+        const bool shown = row.served && row.code == 0 && !(row.missing & (1u << i));
+        line += PadLeft(shown ? Format(kValueFormats[i], row.values[i]) : "-", kValueWidth);
+    }
     return line;
 }
 

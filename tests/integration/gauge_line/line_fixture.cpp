@@ -12,10 +12,16 @@ DCB MakeDcb(std::uint8_t byteSize, std::uint8_t parity, std::uint32_t rtsControl
     return dcb;
 }
 
+ProbeRecord RecordOf(const TTankSensor& probe) {
+    return {probe.Status,     probe.Level,       probe.Volume,  probe.WaterLevel,
+            probe.WaterVolume, probe.Temperature, probe.Density, probe.Mass, probe.DensityMeasured};
+}
+
 void CountingAdapter::Signal() {
     {
         std::lock_guard<std::mutex> guard(mutex_);
         ++signals_;
+        reported_.push_back(RecordOf(probe_));  // the probe holds its lock while it tells
     }
     changed_.notify_all();
 }
@@ -28,6 +34,11 @@ bool CountingAdapter::WaitFor(int count, std::chrono::milliseconds timeout) {
 int CountingAdapter::Count() {
     std::lock_guard<std::mutex> guard(mutex_);
     return signals_;
+}
+
+std::vector<ProbeRecord> CountingAdapter::Reported() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return reported_;
 }
 
 GaugeLine::GaugeLine(gauge_sim::SimulatorOptions options, const DCB& settings, std::int32_t timeoutMs)
@@ -48,12 +59,20 @@ GaugeLine::~GaugeLine() {
 }
 
 void GaugeLine::Start(const std::vector<std::uint8_t>& addresses, std::int32_t delayMs) {
+    AddProbes(addresses);
+    StartPolling(delayMs);
+}
+
+void GaugeLine::AddProbes(const std::vector<std::uint8_t>& addresses) {
     for (std::uint8_t address : addresses) {
         auto* probe = static_cast<TTankSensor*>(controller.AddSensor());
         probe->Address = address;
-        adapters_.push_back(std::make_unique<CountingAdapter>());
+        adapters_.push_back(std::make_unique<CountingAdapter>(*probe));
         probe->SetAdapter(adapters_.back().get());
     }
+}
+
+void GaugeLine::StartPolling(std::int32_t delayMs) {
     controller.Delay = delayMs;
     controller.Start(port.get());
 }
@@ -71,8 +90,7 @@ bool GaugeLine::WaitForStatus(int index, std::int32_t status, std::chrono::milli
 GaugeLine::Record GaugeLine::Read(int index) {
     auto* probe = static_cast<TTankSensor*>(controller.Sensor(index));
     probe->Lock();
-    const Record r{probe->Status,     probe->Level,       probe->Volume,  probe->WaterLevel,
-                   probe->WaterVolume, probe->Temperature, probe->Density, probe->Mass};
+    const Record r = RecordOf(*probe);
     probe->Unlock();
     return r;
 }

@@ -17,20 +17,34 @@ namespace levrano::test {
 // Line settings as the operator module makes them: binary mode, one stop bit.
 DCB MakeDcb(std::uint8_t byteSize, std::uint8_t parity, std::uint32_t rtsControl = 0);
 
-// Counts the changes a probe reports.
+// A probe's record as stored.
+struct ProbeRecord {
+    std::int32_t status;
+    float level, volume, waterLevel, waterVolume, temperature, density, mass;
+    bool densityMeasured;
+};
+
+// Counts the changes a probe reports and keeps the record of each, as the probe told it.
 class CountingAdapter : public TSensorAdapter {
 public:
+    explicit CountingAdapter(const TTankSensor& probe) : probe_(probe) {}
     void Signal() override;
     void SensorGone() override {}
     // Waits until `count` changes were reported; false after `timeout`.
     bool WaitFor(int count, std::chrono::milliseconds timeout);
     int Count();
+    std::vector<ProbeRecord> Reported();
 
 private:
+    const TTankSensor& probe_;
     std::mutex mutex_;
     std::condition_variable changed_;
     int signals_ = 0;
+    std::vector<ProbeRecord> reported_;
 };
+
+// The record of a probe; the caller holds its lock.
+ProbeRecord RecordOf(const TTankSensor& probe);
 
 class GaugeLine {
 public:
@@ -39,11 +53,12 @@ public:
 
     // Adds a probe for each address (before Start); polling starts with `delayMs` between polls.
     void Start(const std::vector<std::uint8_t>& addresses, std::int32_t delayMs);
+    // The two halves of Start, for a test that attaches its own adapters before polling.
+    void AddProbes(const std::vector<std::uint8_t>& addresses);
+    void StartPolling(std::int32_t delayMs);
+    TTankSensor& Probe(int index) { return *static_cast<TTankSensor*>(controller.Sensor(index)); }
     // The probe at an index, with its record copied under its lock.
-    struct Record {
-        std::int32_t status;
-        float level, volume, waterLevel, waterVolume, temperature, density, mass;
-    };
+    using Record = ProbeRecord;
     Record Read(int index);
     // Waits until the probe at `index` has reported `status`; false after `timeout`.
     bool WaitForStatus(int index, std::int32_t status, std::chrono::milliseconds timeout);

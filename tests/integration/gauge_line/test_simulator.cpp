@@ -174,6 +174,36 @@ TEST(SimProbe, EachFaultShapesTheAnswer) {
     EXPECT_EQ(milliseconds(400), Respond(later, 'L', 0, 0).delay);
 }
 
+TEST(SimProbe, LineCorruptionHitsTheChosenAnswersOnly) {
+    const std::string healthy = AnswerFrame(5, LevelData(Reading{}));
+    ProbeSettings p;
+    p.address = 5;
+    p.faults.insertNulEvery = 3;
+    for (std::int64_t sent = 0; sent < 9; ++sent) {
+        const Response r = Respond(p, 'L', 0, 0, sent);
+        if (sent % 3 != 2) {
+            EXPECT_EQ(healthy, r.bytes) << "answer " << sent;
+            continue;
+        }
+        // One 0x00 more, somewhere after the STX; taking it out again gives the healthy frame.
+        ASSERT_EQ(healthy.size() + 1, r.bytes.size()) << "answer " << sent;
+        const std::size_t at = std::stoul(r.faults.substr(r.faults.find('@') + 1));
+        ASSERT_GE(at, 1u);
+        EXPECT_EQ('\0', r.bytes[at]);
+        EXPECT_EQ(healthy, std::string(r.bytes).erase(at, 1)) << "answer " << sent;
+    }
+
+    p.faults = {};
+    p.faults.flipPercent = 100;
+    const Response flipped = Respond(p, 'L', 0, 0, 0);
+    ASSERT_EQ(healthy.size(), flipped.bytes.size());
+    for (std::size_t i = 0; i < healthy.size(); ++i) {
+        const unsigned diff = static_cast<std::uint8_t>(healthy[i] ^ flipped.bytes[i]);
+        EXPECT_EQ(1, __builtin_popcount(diff)) << "byte " << i << " has exactly one bit flipped";
+    }
+    EXPECT_EQ("flip=" + std::to_string(healthy.size()), flipped.faults);
+}
+
 TEST(CommandLine, ProbesWithValuesAndFaults) {
     const CommandLine line = ParseCommandLine({"--mode", "9600O7", "--probe", "3-5:level=2.5,ramp=-0.001,max-level=3",
                                                "--probe", "7:silent-m,stray=4,late=250,wrong-address,cut",
@@ -191,6 +221,9 @@ TEST(CommandLine, ProbesWithValuesAndFaults) {
     EXPECT_EQ(8, f.wrongAddress);
     EXPECT_EQ(0, f.cutAfter);
     EXPECT_EQ(20.0, line.probes[4].faults.silentAfter);
+    const Faults corrupting = ParseProbe("2:insert-nul=3,flip=0.5")[0].faults;
+    EXPECT_EQ(3, corrupting.insertNulEvery);
+    EXPECT_EQ(0.5, corrupting.flipPercent);
     EXPECT_EQ(1, ParseProbe("99:wrong-address")[0].faults.wrongAddress) << "the next address after 99 is 1";
 }
 
@@ -210,6 +243,9 @@ TEST(CommandLine, MistakesAreNamed) {
         {{"--probe", "5:colour=red"}, "colour: unknown setting"},
         {{"--probe", "5:script=x.csv,level=1"}, "a script gives every value"},
         {{"--probe", "5:stray=0"}, "stray"},
+        {{"--probe", "5:insert-nul=0"}, "insert-nul"},
+        {{"--probe", "5:flip=0"}, "flip"},
+        {{"--probe", "5:flip=101"}, "flip"},
         {{"--probe"}, "--probe: needs a value"},
         {{"--mode", "9600X9", "--probe", "1"}, "9600X9"},
         {{"--speed", "9600"}, "--speed: unknown option"},
@@ -230,7 +266,7 @@ TEST(CommandLine, HelpDocumentsEveryOptionAndSetting) {
     for (const char* word : {"--probe", "--mode", "--device", "--trace", "--help", "level=", "water-level=",
                              "volume=", "water-volume=", "temperature=", "density=", "ramp=", "max-level=",
                              "script=", "silent ", "silent-m", "silent-after=", "bad-check", "wrong-address",
-                             "stray=", "cut", "short", "late=", "9600N8", "9600E7", "9600O7"})
+                             "stray=", "cut", "short", "late=", "insert-nul=", "flip=", "9600N8", "9600E7", "9600O7"})
         EXPECT_NE(std::string::npos, help.find(word)) << word;
 }
 

@@ -118,6 +118,7 @@ TEST_F(ProbeTest, PollDecodesBothAnswersToTheExactFloats) {
     EXPECT_EQ(835.12f, probe.Density);
     EXPECT_EQ(23.456f * 835.12f, probe.Mass);
     EXPECT_EQ(19588.574f, probe.Mass);
+    EXPECT_TRUE(probe.DensityMeasured);
     EXPECT_EQ((std::vector<std::string>{RequestFrame('L', 5), RequestFrame('M', 5)}), port->Writes());
     EXPECT_EQ(2, port->Purges()) << "each request follows a purge";
     EXPECT_EQ(1, port->Locks());
@@ -229,6 +230,7 @@ TEST_F(ProbeTest, SilentDensityLeavesAValidReadingWithoutDensityAndMass) {
     EXPECT_EQ(23.456f, probe.Volume);
     EXPECT_EQ(0.0f, probe.Density);
     EXPECT_EQ(0.0f, probe.Mass);
+    EXPECT_FALSE(probe.DensityMeasured) << "the record says the density is missing, not 0";
     EXPECT_EQ((std::vector<std::string>{RequestFrame('L', 5), RequestFrame('M', 5), RequestFrame('M', 5),
                                         RequestFrame('M', 5)}),
               port->Writes());
@@ -361,6 +363,8 @@ TEST_P(ProbeChangeTest, SecondPoll) {
 // The floats of the record decide, not the decimal texts: a step of exactly a threshold in the
 // gauge's units falls on either side of it depending on how the two values round.
 const Reading kNoDensity = With(&Reading::density, 0);
+const Reading kZeros{0, 0, 0, 0, 0, 0};
+const Reading kNearZero{0.0004, 0.0004, 1.0, 0.1, 0.1, 0.1};
 INSTANTIATE_TEST_SUITE_P(
     Thresholds, ProbeChangeTest,
     ::testing::Values(
@@ -375,32 +379,43 @@ INSTANTIATE_TEST_SUITE_P(
                    With(&Reading::temperature, 15.6), true},
         ChangeCase{"density +0.1 (no volume, so no mass)", With(&Reading::volume, 0), With(&Reading::density, 835.22, With(&Reading::volume, 0)), false},
         ChangeCase{"density +0.3", With(&Reading::volume, 0), With(&Reading::density, 835.42, With(&Reading::volume, 0)), true},
-        ChangeCase{"mass +0.835 through one more litre", Reading{}, With(&Reading::volume, 23.457), true}),
+        ChangeCase{"mass +0.835 through one more litre", Reading{}, With(&Reading::volume, 23.457), true},
+        // Against a reading of zeros; thresholds compared in extended precision, so the float
+        // 0.0005f (a little above 0.0005) is a change although it is no bigger than 0.0005f.
+        ChangeCase{"from zeros, everything within its threshold", kZeros, kNearZero, false},
+        ChangeCase{"from zeros, level 0.0005 m", kZeros, With(&Reading::level, 0.0005, kNearZero), true},
+        ChangeCase{"from zeros, temperature 0.2", kZeros, With(&Reading::temperature, 0.2, kNearZero), true},
+        ChangeCase{"from zeros, temperature -0.1", kZeros, With(&Reading::temperature, -0.1, kNearZero), false}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return "case" + std::to_string(info.index); });
 
-class ProbeFirstReadingTest : public ProbeTest, public ::testing::WithParamInterface<ChangeCase> {};
-
-TEST_P(ProbeFirstReadingTest, FirstPoll) {
-    const ChangeCase& c = GetParam();
-    AnswerReading(c.second);
-    probe.Poll();
-    EXPECT_EQ(c.told ? 1 : 0, adapter.signals);
-    EXPECT_EQ(kStatusValid, probe.Status);
-    if (!c.told) {
-        EXPECT_EQ(0.0f, probe.Volume) << "nothing is stored";
+// The first result of a probe is always told, however close to the zero record it lies: an
+// empty tank at 0 °C must not stay "initialising" while its probe answers.
+TEST_F(ProbeTest, FirstResultIsToldEvenWithinTheThresholdsOfZero) {
+    struct Case {
+        const char* what;
+        Reading reading;
+        bool densityAnswered;
+    };
+    const Case cases[] = {
+        {"everything 0, density silent", kZeros, false},
+        {"everything 0", kZeros, true},
+        {"everything within its threshold of 0", kNearZero, true},
+    };
+    for (const Case& c : cases) {
+        TTankSensor fresh{&line};
+        fresh.Address = 5;
+        RecordingAdapter told{fresh};
+        fresh.SetAdapter(&told);
+        Answer('L', {AnswerFrame(5, LevelData(c.reading))});
+        Answer('M', {c.densityAnswered ? AnswerFrame(5, DensityData(c.reading.density)) : ""});
+        fresh.Poll();
+        EXPECT_EQ(1, told.signals) << c.what;
+        EXPECT_EQ(kStatusValid, told.statusAtSignal) << c.what;
+        fresh.Poll();
+        EXPECT_EQ(1, told.signals) << c.what << ": the same reading again is no change";
+        fresh.SetAdapter(nullptr);
     }
 }
-
-// Against the zero record of a new probe; thresholds compared in extended precision, so the
-// float 0.0005f (a little above 0.0005) is a change although it is no bigger than 0.0005f.
-const Reading kNearZero{0.0004, 0.0004, 1.0, 0.1, 0.1, 0.1};
-INSTANTIATE_TEST_SUITE_P(
-    Thresholds, ProbeFirstReadingTest,
-    ::testing::Values(ChangeCase{"everything within its threshold of 0", {}, kNearZero, false},
-                      ChangeCase{"level 0.0005 m", {}, With(&Reading::level, 0.0005, kNearZero), true},
-                      ChangeCase{"temperature 0.2", {}, With(&Reading::temperature, 0.2, kNearZero), true},
-                      ChangeCase{"temperature -0.1", {}, With(&Reading::temperature, -0.1, kNearZero), false}),
-    [](const ::testing::TestParamInfo<ChangeCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(ProbeTest, RepeatedFailureIsToldOnceAndRecoveryAgain) {
     Answer('L', {""});
@@ -422,6 +437,75 @@ TEST_F(ProbeTest, RepeatedFailureIsToldOnceAndRecoveryAgain) {
     EXPECT_EQ(kStatusValid, probe.Status);
 }
 
+TEST_F(ProbeTest, AnAnswerLongEnoughForLevelIsNoDensityAnswer) {
+    // A late "L" answer that turns up while "M" waits carries the address, not the command.
+    Answer('M', {kLevelAnswer5});
+    EXPECT_EQ(kStatusLineFailure, Exchange('M', 5));
+    struct Case {
+        std::size_t dataLength;
+        std::int32_t status;
+    };
+    for (const Case& c : {Case{5, kStatusValid}, Case{31, kStatusValid}, Case{32, kStatusLineFailure}}) {
+        Answer('M', {AnswerFrame(5, std::string(c.dataLength, '7'))});
+        EXPECT_EQ(c.status, Exchange('M', 5)) << c.dataLength << " data characters";
+    }
+}
+
+// Bytes no probe sends where the module reads a number: the frame is refused as broken instead
+// of read up to the odd byte.
+TEST_F(ProbeTest, StrangeBytesInTheReadFieldsAreALineFailure) {
+    struct Case {
+        const char* what;
+        char command;
+        std::size_t position;  // 1-based in the data text
+        std::string text;
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {"0x00 in the level", 'L', 3, std::string(1, '\0'), kStatusLineFailure},
+        {"letter in the water level", 'L', 10, "A", kStatusLineFailure},
+        {"control byte in the volume", 'L', 16, "\x1B", kStatusLineFailure},
+        {"upper-half byte in the water volume", 'L', 21, "\xC0", kStatusLineFailure},
+        {"letter in the sign's place", 'L', 29, "x", kStatusLineFailure},
+        {"0x00 in the temperature", 'L', 31, std::string(1, '\0'), kStatusLineFailure},
+        {"letter in the density", 'M', 2, "e", kStatusLineFailure},
+        {"blank in a field", 'L', 1, " 123456", kStatusValid},
+        {"sign in the sign's place", 'L', 29, "-", kStatusValid},
+        {"letters where nothing is read", 'L', 24, "ABCDE", kStatusValid},
+        {"upper-half byte after the density", 'M', 6, "\xC0", kStatusValid},
+    };
+    for (const Case& c : cases) {
+        std::string data = c.command == 'L' ? LevelData(Reading{}) : DensityData(Reading{}.density) + "0";
+        data.replace(c.position - 1, c.text.size(), c.text);
+        Answer(c.command, {AnswerFrame(5, data)});
+        EXPECT_EQ(c.status, Exchange(c.command, c.command == 'L' ? 32 : 5)) << c.what;
+    }
+}
+
+// A 0x00 slipped into an answer keeps its check byte valid. Wherever it lands, the probe either
+// refuses the answer or stores exactly what the probe sent.
+TEST_F(ProbeTest, AByteInsertedAnywhereNeverGivesAWrongReading) {
+    for (const char command : {'L', 'M'}) {
+        const std::string& healthy = command == 'L' ? kLevelAnswer5 : kDensityAnswer5;
+        for (std::size_t at = 1; at <= healthy.size(); ++at) {
+            std::string broken = healthy;
+            broken.insert(at, 1, '\0');
+            Answer('L', {command == 'L' ? broken : kLevelAnswer5});
+            Answer('M', {command == 'M' ? broken : kDensityAnswer5});
+            probe.Level = probe.Density = -1.0f;  // whatever is stored must be a change
+            probe.Poll();
+            const std::string where = std::string(1, command) + " answer with 0x00 at " + std::to_string(at);
+            if (probe.Status != kStatusValid || probe.Level == -1.0f) continue;
+            EXPECT_EQ(1.23456f, probe.Level) << where;
+            EXPECT_EQ(0.0152f, probe.WaterLevel) << where;
+            EXPECT_EQ(23.456f, probe.Volume) << where;
+            EXPECT_EQ(0.12f, probe.WaterVolume) << where;
+            EXPECT_EQ(15.3f, probe.Temperature) << where;
+            EXPECT_TRUE(probe.Density == 835.12f || (probe.Density == 0.0f && !probe.DensityMeasured)) << where;
+        }
+    }
+}
+
 TEST(StatusText, EveryCodeHasItsText) {
     struct Case {
         std::int32_t code;
@@ -434,6 +518,8 @@ TEST(StatusText, EveryCodeHasItsText) {
         {10, std::string("Инициализация"_cp)},
         {20, std::string("Нет связи"_cp)},
         {30, std::string("Сбой по линии связи"_cp)},
+        {40, std::string("Ошибка градуировки"_cp)},
+        {50, std::string("Опрос датчиков не запущен"_cp)},
         {42, std::string("Ошибка 42"_cp)},
         {-7, std::string("Ошибка -7"_cp)},
     };

@@ -88,6 +88,35 @@ TEST_F(XmlFile, MalformedFileNamesTheFaultAfterALineBreak) {
               LoadError(path.string()));
 }
 
+// A file edited in a UTF-8 editor is read as the characters it shows and written back in
+// Windows-1251 under the declaration that says so.
+TEST_F(XmlFile, Utf8FileIsSavedBackInWindows1251Throughout) {
+    const fs::path path = folder / "edited.xml";
+    WriteBytes(path, "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<R>\r\n  <boot name=\"Свойства №1\"/>\r\n"
+                     "  <port number=\"2\"/>\r\n</R>\r\n");
+    const auto doc = LoadXmlDocument(path.string());
+    ASSERT_TRUE(SaveXmlDocument(doc.get(), path.string()));
+    EXPECT_EQ(xmltest::FileOf({{0, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>"},
+                               {0, "<R>"},
+                               {2, "<boot"},
+                               {4, "name=\"Свойства №1\""_cp},
+                               {2, "/>"},
+                               {2, "<port"},
+                               {4, "number=\"2\""},
+                               {2, "/>"},
+                               {0, "</R>"}}),
+              ReadBytes(path));
+}
+
+TEST_F(XmlFile, Utf8CharacterWithoutWindows1251PlaceNamesTheFileAndWhatToDo) {
+    const fs::path path = folder / "price.xml";
+    WriteBytes(path, "<R>\n<boot name=\"₽\"/>\n</R>\n");
+    EXPECT_EQ(std::string("Ошибка XML в файле \""_cp) + path.string() + "\"\r\n(2:13): (7) - \"U+20BD\"" +
+                  std::string(" - символа нет в кодировке Windows-1251: замените его и сохраните файл в кодировке "
+                              "Windows-1251 (encoding=\"windows-1251\")"_cp),
+              LoadError(path.string()));
+}
+
 TEST_F(XmlFile, SavedFileLoadsIntoTheSameTree) {
     const fs::path path = folder / "levrano.xml";
     auto doc = Settings();

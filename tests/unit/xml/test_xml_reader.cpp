@@ -218,5 +218,95 @@ TEST(XmlUnescape, SequencesAreDecidedByTheirFirstBytes) {
     }
 }
 
+
+// Files edited in a UTF-8 editor: the source of this file is UTF-8, so plain literals below are
+// UTF-8 bytes and "_cp" literals are what the reader must turn them into.
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kUtf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+const std::string kSaveAsWindows1251 = Cp(" сохраните файл в кодировке Windows-1251 (encoding=\"windows-1251\")"_cp);
+
+struct TEncodingCase {
+    const char* what;
+    std::string input;
+    std::string sameTreeAs;  // Windows-1251 input that must give the same tree
+};
+
+TEST(XmlReaderEncodings, Utf8IsReadAsTheWindows1251ItStandsFor) {
+    const std::string utf8Body = "<R>\r\n<boot name=\"Свойства ёЁ №1 «x»\">Текст</boot>\r\n</R>";
+    const std::string cp1251Body = Cp("<R>\r\n<boot name=\"Свойства ёЁ №1 «x»\">Текст</boot>\r\n</R>"_cp);
+    const TEncodingCase cases[] = {
+        {"byte-order mark", kBom + utf8Body, cp1251Body},
+        {"byte-order mark and declaration", kBom + kUtf8Declaration + utf8Body, cp1251Body},
+        {"declaration only", kUtf8Declaration + utf8Body, cp1251Body},
+        {"declaration in small letters and apostrophes", "<?xml version='1.0' encoding = 'utf-8' ?>" + utf8Body, cp1251Body},
+        {"declared by the name without hyphen", "<?xml version=\"1.0\" encoding=\"UTF8\"?>" + utf8Body, cp1251Body},
+        {"no declaration", utf8Body, cp1251Body},
+        {"a declaration without encoding", "<?xml version=\"1.0\"?>" + utf8Body, cp1251Body},
+        {"byte-order mark before ASCII only", kBom + "<R a=\"1\"/>", "<R a=\"1\"/>"},
+    };
+    for (const TEncodingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Describe(ParseOk(c.sameTreeAs).get()), Describe(ParseOk(c.input).get()));
+    }
+}
+
+// A Windows-1251 file is read byte for byte as before, even where its bytes happen to form UTF-8,
+// as long as its declaration says so: the writer always declares windows-1251.
+TEST(XmlReaderEncodings, Windows1251StaysAsItIs) {
+    const std::string looksLikeUtf8 = Cp("<R a=\"Р°\"/>"_cp);  // D0 B0, the UTF-8 of "а"
+    const TAcceptedCase cases[] = {
+        {"Cyrillic without declaration", Cp("<R a=\"Свойства\"/>"_cp), Tree({"0 [R] []", Cp("  @3 [a] = [Свойства]"_cp)})},
+        {"declared windows-1251 although valid UTF-8", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" + looksLikeUtf8,
+         Tree({"0 [R] []", Cp("  @3 [a] = [Р°]"_cp)})},
+    };
+    for (const TAcceptedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.tree, Describe(ParseOk(c.input).get()));
+    }
+}
+
+TEST(XmlReaderEncodings, Utf8ThatWindows1251CannotHoldIsRefused) {
+    const auto noPlace = [](std::string_view code) {
+        return "\"" + std::string(code) + "\"" + Cp(" - символа нет в кодировке Windows-1251: замените его и"_cp) + kSaveAsWindows1251;
+    };
+    const auto badUtf8 = [](std::string_view byte) {
+        return "\"" + std::string(byte) + "\"" + Cp(" - недопустимая последовательность UTF-8:"_cp) + kSaveAsWindows1251;
+    };
+    const TFaultCase cases[] = {
+        {"rouble sign, no declaration", "<R>\r\n  <boot name=\"Цена, ₽\"/>\r\n</R>", 7, 2, 21, "U+20BD",
+         "(2:21): (7) - " + noPlace("U+20BD")},
+        {"Latin letter with a mark after a byte-order mark", kBom + "<R a=\"ä\"/>", 7, 1, 7, "U+00E4",
+         "(1:7): (7) - " + noPlace("U+00E4")},
+        {"a character beyond the basic plane", kUtf8Declaration + "<R a=\"😀\"/>", 7, 2, 7, "U+1F600",
+         "(2:7): (7) - " + noPlace("U+1F600")},
+        {"Windows-1251 text declared as UTF-8", kUtf8Declaration + Cp("<R a=\"Свойства\"/>"_cp), 6, 2, 7, "0xD1",
+         "(2:7): (6) - " + badUtf8("0xD1")},
+        {"a stray continuation byte after a byte-order mark", kBom + "<R a=\"я\x80\"/>", 6, 1, 8, "0x80",
+         "(1:8): (6) - " + badUtf8("0x80")},
+        {"an overlong form", kUtf8Declaration + "<R a=\"\xC0\xAF\"/>", 6, 2, 7, "0xC0", "(2:7): (6) - " + badUtf8("0xC0")},
+        {"a lead byte of no form", kUtf8Declaration + "<R a=\"\xF8\x90\x80\x80\"/>", 6, 2, 7, "0xF8", "(2:7): (6) - " + badUtf8("0xF8")},
+        {"a surrogate", kUtf8Declaration + "<R a=\"\xED\xA0\x80\"/>", 6, 2, 7, "0xED", "(2:7): (6) - " + badUtf8("0xED")},
+        {"a sequence cut by the end", kBom + "<R/>\n\xD0", 6, 2, 1, "0xD0", "(2:1): (6) - " + badUtf8("0xD0")},
+    };
+    for (const TFaultCase& c : cases) ExpectFault(c);
+}
+
+TEST(XmlReaderEncodings, RefusedUtf8LeavesNothingOfTheFormerContent) {
+    auto doc = ParseOk("<a x=\"1\"><b/></a>");
+    EXPECT_FALSE(ParseXml(doc.get(), kBom + "<R a=\"₽\"/>"));
+    EXPECT_EQ(Describe(ParseOk("").get()), Describe(doc.get()));
+}
+
+// Positions count characters, not bytes, and not the byte-order mark: where an editor shows them.
+TEST(XmlReaderEncodings, LaterFaultsStandWhereTheEditorShowsThem) {
+    const TFaultCase cases[] = {
+        {"after a byte-order mark and Cyrillic", kBom + "<R a=\"Свойства\" $/>", 1, 1, 17, "$",
+         "(1:17): (1) - \"$\"" + Cp(" - недопустимый символ в идентификаторе"_cp)},
+        {"Cyrillic in a name of a declared UTF-8 file", kUtf8Declaration + "<R>\r\n <wи/></R>", 1, 3, 4, Cp("wи"_cp),
+         "(3:4): (1) - \"" + Cp("wи\" - недопустимый символ в идентификаторе"_cp)},
+    };
+    for (const TFaultCase& c : cases) ExpectFault(c);
+}
+
 }  // namespace
 }  // namespace levrano
