@@ -56,7 +56,13 @@ TankTable::TankTable(const std::vector<TankRecord>& tanks, std::ostream& out, bo
 }
 
 void TankTable::ForgetModule() {
-    for (Row& row : rows_) row = Row{row.tank, {}, false, 0, "not served", {}, row.shown};
+    for (Row& row : rows_) {
+        Row forgotten;
+        forgotten.tank = row.tank;
+        forgotten.status = "not served";
+        forgotten.shown = std::move(row.shown);  // a change from it is printed
+        row = std::move(forgotten);
+    }
 }
 
 void TankTable::SetAddress(std::int32_t tankNumber, std::int32_t address) {

@@ -164,15 +164,15 @@ TEST_F(StationReload, KeepsThePortItOpenedWhenTheDeviceNameNowLeadsElsewhere) {
     LineBehindLink link;
     link.PointAt(line.Device());
     Start(link.Link());
+    // The same number of tanks before and after: each served tank holds descriptors of its own.
     const std::size_t descriptors = OpenDescriptors(std::to_string(station->processId()));
     // An adapter plugged into another socket takes the name: a reload must not follow it.
-    SimulatedLine other{{Probe(1, kLevelOfProbe2)}};
+    SimulatedLine other{{Probe(1, kNewLevel), Probe(2, kNewLevel)}};
     link.PointAt(other.Device());
-    const long long sent = Reload(Config("1", R"(<item tankid="1" address="1"/><item tankid="2" address="2"/>)"));
-    EXPECT_TRUE(AwaitState(stateLog, sent, StateOf(2, kLevelOfProbe2))) << "the new configuration was not applied";
-    EXPECT_TRUE(AwaitState(stateLog, sent, StateOf(1, kLevelOfProbe1))) << "tank 1 is not read on the first line";
+    const long long sent = Reload(Config("1", R"(<item tankid="1" address="2"/>)"));
+    EXPECT_TRUE(AwaitState(stateLog, sent, StateOf(1, kLevelOfProbe2))) << "tank 1 is not read from probe 2 of the first line";
     EXPECT_EQ(descriptors, OpenDescriptors(std::to_string(station->processId())));
-    EXPECT_EQ(0, other.Simulator().Counters(1).requests) << "the device behind the name was opened again";
+    EXPECT_EQ(0, other.Simulator().Counters(2).requests) << "the device behind the name was opened again";
     const ProgramRun run = Stop();
     EXPECT_EQ(0, run.exitCode) << run.err;
     EXPECT_THAT(run.err, HasSubstr("configuration reloaded"));
