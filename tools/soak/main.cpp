@@ -77,7 +77,8 @@ of a refused frame was ever published, the station's resident memory stays flat 
 first 30 s and its open descriptors do not grow (both sampled while the line is up), and
 SIGTERM stops it cleanly (exit status 0, its "stopped" record). While the line is lost, and
 until 5 s after it returns (the port service's longest wait before it opens the device
-again), every tank may show 20, and 30 just after the loss (a frame cut off); a reading
+again), every tank may show 20, and just after the loss 30 (a frame cut off) or a reading
+without density (the "M" request after the "L" found no line); a reading
 published when the line had been gone for the whole 4 s before it is stale and fails. After
 each return a reading must come before the next loss, and every SIGHUP must be answered by
 the station's "configuration reloaded". Printed: the losses survived, the time from each

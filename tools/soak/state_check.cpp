@@ -36,7 +36,7 @@ bool DensityFits(const PublishedState& s, const Phase& p) {
 // What a loss of the whole line explains about a state published at `at`.
 struct OutageAround {
     bool lineGone = false;     // an outage lasted into the window: 20 fits
-    bool lineCut = false;      // one began in the window: 30 fits too
+    bool lineCut = false;      // one began in the window: 30 fits too, and a reading without density
     bool goneThroughout = false;  // the line was gone for the whole window: no reading fits
 };
 
@@ -58,7 +58,9 @@ std::optional<std::string> Fault(const PublishedState& s, const std::vector<cons
         case 0: {
             if (line.goneThroughout) return "a reading while the line was gone";
             if (!any([&](const Phase& p) { return LevelPartFits(s, p); })) return "level, volumes or temperature served by no phase";
-            if (!any([&](const Phase& p) { return DensityFits(s, p); })) return "density served by no phase";
+            // The "L" answered just before the line went, the "M" could not: a reading without density.
+            const bool densityCutOff = line.lineCut && s.values[kDensity] == 0.0;
+            if (!densityCutOff && !any([&](const Phase& p) { return DensityFits(s, p); })) return "density served by no phase";
             const float mass = static_cast<float>(s.values[kVolume]) * static_cast<float>(s.values[kDensity]);
             if (s.values[kMass] != mass) return "mass is not volume times density";
             return std::nullopt;

@@ -48,8 +48,8 @@ struct CheckReport {
 // phase of its probe that lasted into [t - window, t]: status 0 with the exact values of an
 // answering phase (the "L" and "M" parts may come from neighbouring phases; a density of 0 only
 // where "M" went unanswered), 20 only around a silent phase, 30 only around a breaking one. A
-// line outage that lasted into [t - window, t] allows 20 for every tank, and 30 when it began
-// there (a frame cut off); a reading published while the line had been gone for the whole
+// line outage that lasted into [t - window, t] allows 20 for every tank, and 30 or a reading
+// without density when it began there (a frame or a poll cut off); a reading published while the line had been gone for the whole
 // window is stale.
 CheckReport CheckStates(const std::vector<PublishedState>& states, const std::map<int, std::vector<Phase>>& phases,
                         const std::vector<LineOutage>& outages, Clock::duration window);
