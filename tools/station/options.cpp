@@ -114,7 +114,8 @@ are (a device name that now leads elsewhere is not followed). A file that does n
 is refused before anything stops, with the reader's message and its line and column, and
 the running configuration goes on polling. A file that parses but cannot be served (a
 port number that no --port maps) is reported, and the configuration that ran before is
-loaded again.
+loaded again. Closing the terminal the station runs in sends SIGHUP too: the station
+reloads and goes on; Ctrl-C or SIGTERM stops it.
 
 Options:
   --config FILE        the module's XML configuration file (required; it must exist)
