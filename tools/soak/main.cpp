@@ -10,10 +10,12 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "gauge-sim/simulator.h"
 #include "soak/fault_phases.h"
+#include "soak/probe_line.h"
 #include "soak/state_check.h"
 #include "soak/station_process.h"
 
@@ -32,6 +34,13 @@ constexpr seconds kLongestPhase{20};
 // How far a published state may lag behind the line: a poll's two exchanges with all their
 // attempts, the adapter's 100 ms refresh, and room for a busy machine.
 constexpr seconds kWindow{4};
+// The whole line is lost now and then (the simulator killed, a new one behind the link), and the
+// station is told to reload its configuration (SIGHUP).
+constexpr seconds kShortestUplink{20}, kLongestUplink{60};
+constexpr seconds kShortestOutage{2}, kLongestOutage{8};
+constexpr seconds kLongestReopenWait{5};  // the port service's back-off
+constexpr seconds kQuietEnd{30};          // no loss so late that its return is not seen
+constexpr seconds kShortestReloadGap{15}, kLongestReloadGap{45};
 constexpr seconds kRssWarmUp{30};
 constexpr seconds kRssEvery{5};
 constexpr long kRssToleranceKiB = 4096;
@@ -54,11 +63,27 @@ check byte, a cut frame, another probe's address, one data character too few, or
 line between probe and station: a 0x00 inserted into every third answer, or 1 % of the
 answers' bytes with a bit flipped (the check byte stays as sent in both).
 
+The station reaches the line through a link, as a USB adapter's /dev/serial/by-id/ name:
+every 20 to 60 s the line is lost for 2 to 8 s (the simulator killed, so the station's
+pseudo-terminal hangs up, and the link removed), then a new simulator serves the same
+phases on a new pseudo-terminal and the link is pointed at it; no loss begins in the last
+30 s. Every 15 to 45 s the configuration file is replaced (same content) and the station
+gets SIGHUP, which reloads it.
+
 Checked at the end: every state the station published (--log-states) fits what the probe
 served then (exact values for good answers, 20 for silence, 30 for broken frames; a faulty
 line's damaged frames may give 30 but never a reading of their own), no reading
 of a refused frame was ever published, the station's resident memory stays flat after the
-first 30 s, and SIGTERM stops it cleanly (exit status 0, its "stopped" record).
+first 30 s and its open descriptors do not grow (both sampled while the line is up), and
+SIGTERM stops it cleanly (exit status 0, its "stopped" record). While the line is lost, and
+until 5 s after it returns (the port service's longest wait before it opens the device
+again), every tank may show 20, and just after the loss 30 (a frame cut off) or a reading
+without density (the "M" request after the "L" found no line); a reading
+published when the line had been gone for the whole 4 s before it is stale and fails. After
+each return a reading must come before the next loss, and every SIGHUP must be answered by
+the station's "configuration reloaded". Printed: the losses survived, the time from each
+return to the first good reading (median and max), the reloads, and memory and descriptors
+at the start and the end.
 Exit status: 0 when every check passed, 1 otherwise, 2 for a wrong command line.
 )";
 
@@ -98,15 +123,23 @@ std::string MakeWorkFolder(const Options& o) {
     return pattern;
 }
 
+// Replaced in one rename, as an editor saves, so that a reload never reads half of it.
 void WriteConfiguration(const std::string& path) {
-    std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<levrano>\r\n  <port number=\"1\" mode=\"9600N8\" timeout=\""
+    std::ofstream(path + ".new") << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<levrano>\r\n  <port number=\"1\" mode=\"9600N8\" timeout=\""
                         << kTimeout.count() << "\" delay=\"" << kDelay.count() << "\"/>\r\n  <tanks default=\"true\"/>\r\n</levrano>\r\n";
+    std::filesystem::rename(path + ".new", path);
 }
 
-// The probes' phases, applied to the simulator as they begin and kept for the check.
+Clock::duration Between(std::mt19937& random, seconds shortest, seconds longest) {
+    return milliseconds(std::uniform_int_distribution<long>(milliseconds(shortest).count(),
+                                                            milliseconds(longest).count())(random));
+}
+
+// The probes' phases, applied to the line's simulator as they begin (and to every new one) and
+// kept for the check.
 class FaultSchedule {
 public:
-    FaultSchedule(gauge_sim::Simulator& sim, std::mt19937& random) : sim_(sim), random_(random) {}
+    FaultSchedule(ProbeLine& line, std::mt19937& random) : line_(line), random_(random) {}
 
     void Begin(int address, const Phase& phase) {
         auto& list = phases_[address];
@@ -114,14 +147,17 @@ public:
         list.push_back(phase);
         const gauge_sim::Faults faults = FaultsOf(phase.kind, random_, kTimeout);
         const auto values = gauge_sim::ValueSource::Constant(SimulatorReading(phase.reading));
-        // A request between the two calls must meet either phase, never a mix the module could
-        // mistake for a good reading: frames that break get their fault before their values.
-        if (BreaksFrames(phase.kind)) {
-            sim_.SetFaults(address, faults);
-            sim_.SetValues(address, values);
-        } else {
-            sim_.SetValues(address, values);
-            sim_.SetFaults(address, faults);
+        serving_[address] = {address, values, faults};
+        if (gauge_sim::Simulator* sim = line_.Current()) {
+            // A request between the two calls must meet either phase, never a mix the module could
+            // mistake for a good reading: frames that break get their fault before their values.
+            if (BreaksFrames(phase.kind)) {
+                sim->SetFaults(address, faults);
+                sim->SetValues(address, values);
+            } else {
+                sim->SetValues(address, values);
+                sim->SetFaults(address, faults);
+            }
         }
         next_[address] = phase.start + PhaseLength();
         ++kinds_[phase.kind];
@@ -141,34 +177,126 @@ public:
         for (auto& [address, list] : phases_) list.back().end = at;
     }
 
+    // What each probe serves now: a new simulator starts with it.
+    std::vector<gauge_sim::ProbeSettings> Serving() const {
+        std::vector<gauge_sim::ProbeSettings> probes;
+        for (const auto& [address, probe] : serving_) probes.push_back(probe);
+        return probes;
+    }
     const std::map<int, std::vector<Phase>>& Phases() const { return phases_; }
     const std::map<PhaseKind, int>& Kinds() const { return kinds_; }
 
 private:
-    Clock::duration PhaseLength() {
-        return milliseconds(std::uniform_int_distribution<long>(milliseconds(kShortestPhase).count(),
-                                                                milliseconds(kLongestPhase).count())(random_));
-    }
+    Clock::duration PhaseLength() { return Between(random_, kShortestPhase, kLongestPhase); }
 
-    gauge_sim::Simulator& sim_;
+    ProbeLine& line_;
     std::mt19937& random_;
+    std::map<int, gauge_sim::ProbeSettings> serving_;
     std::map<int, std::vector<Phase>> phases_;
     std::map<int, Clock::time_point> next_;
     std::map<PhaseKind, int> kinds_;
 };
 
-struct MemoryWatch {
-    std::optional<long> start, end, peak;
+// Line losses and configuration reloads, each at random moments.
+class Disturbances {
+public:
+    Disturbances(ProbeLine& line, const FaultSchedule& schedule, StationProcess& station, std::string config,
+                 std::mt19937& random, Clock::time_point started, Clock::time_point deadline)
+        : line_(line), schedule_(schedule), station_(station), config_(std::move(config)), random_(random),
+          lastLoss_(deadline - kQuietEnd) {
+        nextLoss_ = LossAfter(started);
+        nextReload_ = started + Between(random_, kShortestReloadGap, kLongestReloadGap);
+    }
+
+    // Does what is due; returns when the next thing is.
+    Clock::time_point Advance(Clock::time_point now) {
+        if (LineUp() && now >= nextLoss_) {
+            line_.Unplug();
+            outages_.push_back({now, Clock::time_point::max(), Clock::time_point::max()});
+            returnAt_ = now + Between(random_, kShortestOutage, kLongestOutage);
+        } else if (!LineUp() && now >= returnAt_) {
+            line_.Plug(schedule_.Serving());
+            outages_.back().returned = now;
+            outages_.back().reopenedBy = now + kLongestReopenWait;
+            nextLoss_ = LossAfter(now);
+        }
+        if (now >= nextReload_) {
+            WriteConfiguration(config_);
+            station_.Reload();
+            ++reloads_;
+            nextReload_ = now + Between(random_, kShortestReloadGap, kLongestReloadGap);
+        }
+        return std::min(LineUp() ? nextLoss_ : returnAt_, nextReload_);
+    }
+
+    bool LineUp() { return line_.Current() != nullptr; }
+    const std::vector<LineOutage>& Outages() const { return outages_; }
+    int Reloads() const { return reloads_; }
+
+private:
+    Clock::time_point LossAfter(Clock::time_point now) {
+        const Clock::time_point next = now + Between(random_, kShortestUplink, kLongestUplink);
+        return next <= lastLoss_ ? next : Clock::time_point::max();
+    }
+
+    ProbeLine& line_;
+    const FaultSchedule& schedule_;
+    StationProcess& station_;
+    const std::string config_;
+    std::mt19937& random_;
+    const Clock::time_point lastLoss_;
+    Clock::time_point nextLoss_, returnAt_, nextReload_;
+    std::vector<LineOutage> outages_;
+    int reloads_ = 0;
+};
+
+// The station's resident memory and open descriptors after the warm-up, sampled while the line is
+// up (a lost line holds no descriptor).
+struct ResourceWatch {
+    std::optional<long> rssStart, rssEnd, rssPeak, descriptorsStart, descriptorsEnd;
 
     void Sample(StationProcess& station, Clock::duration running) {
         const std::optional<long> rss = station.ResidentKiB();
-        if (!rss || running < kRssWarmUp) return;
-        if (!start) start = rss;
-        end = rss;
-        peak = std::max(peak.value_or(0), *rss);
+        const std::optional<long> descriptors = station.OpenDescriptors();
+        if (!rss || !descriptors || running < kRssWarmUp) return;
+        if (!rssStart) rssStart = rss;
+        if (!descriptorsStart) descriptorsStart = descriptors;
+        rssEnd = rss;
+        descriptorsEnd = descriptors;
+        rssPeak = std::max(rssPeak.value_or(0), *rss);
     }
-    bool Flat() const { return start && end && *end - *start <= kRssToleranceKiB; }
+    bool Flat() const {
+        return rssStart && rssEnd && *rssEnd - *rssStart <= kRssToleranceKiB && descriptorsEnd <= descriptorsStart;
+    }
 };
+
+std::size_t Occurrences(const std::string& file, const std::string& part) {
+    std::ifstream in(file);
+    std::size_t count = 0;
+    for (std::string line; std::getline(in, line);) count += line.find(part) != std::string::npos;
+    return count;
+}
+
+std::string Seconds(Clock::duration d) {
+    std::ostringstream text;
+    text.precision(2);
+    text << std::fixed << std::chrono::duration<double>(d).count() << " s";
+    return text.str();
+}
+
+// How the station came back after each loss; true when it came back after every one.
+bool ReportReturns(const std::vector<std::optional<Clock::duration>>& returns) {
+    std::vector<Clock::duration> seen;
+    for (const auto& r : returns)
+        if (r) seen.push_back(*r);
+    std::sort(seen.begin(), seen.end());
+    std::cout << "line losses: " << returns.size() << ", survived (a reading after the return): " << seen.size();
+    if (!seen.empty())
+        std::cout << "; from the line's return to the first good reading: median " << Seconds(seen[seen.size() / 2])
+                  << ", max " << Seconds(seen.back());
+    std::cout << "\n";
+    return seen.size() == returns.size();
+}
 
 int Run(const Options& o) {
     const std::string work = MakeWorkFolder(o);
@@ -177,38 +305,37 @@ int Run(const Options& o) {
     std::mt19937 random(o.seed);
     std::cout << "soak: " << o.seconds << " s, seed " << o.seed << ", files in " << work << std::endl;
 
-    gauge_sim::SimulatorOptions simOptions;
-    for (int address = 1; address <= kProbes; ++address) simOptions.probes.push_back({address, {}, {}});
-    gauge_sim::Simulator sim(simOptions);
-    FaultSchedule schedule(sim, random);
+    ProbeLine line(work + "/usb-Levrano_Gauge_Adapter-if00-port0");
+    FaultSchedule schedule(line, random);
     const Clock::time_point started = Clock::now();
     for (int address = 1; address <= kProbes; ++address)
         schedule.Begin(address, Phase{PhaseKind::Good, RandomGoodReading(random), started, started});
-    const std::string line = sim.OpenPseudoTerminal();
-    sim.Start();
+    line.Plug(schedule.Serving());
 
     StationProcess station(o.station, {"--config", config, "--module", o.module, "--tanks", std::to_string(kProbes),
-                                       "--port", "1=" + line, "--log-states", log},
+                                       "--port", "1=" + line.Link(), "--log-states", log},
                            output);
-    MemoryWatch memory;
     const Clock::time_point deadline = started + seconds(o.seconds);
+    Disturbances disturbances(line, schedule, station, config, random, started, deadline);
+    ResourceWatch resources;
     Clock::time_point nextSample = started;
     while (Clock::now() < deadline && station.Running()) {
         const Clock::time_point now = Clock::now();
-        if (now >= nextSample) {
-            memory.Sample(station, now - started);
+        if (now >= nextSample && disturbances.LineUp()) {
+            resources.Sample(station, now - started);
             nextSample = now + kRssEvery;
         }
-        const Clock::time_point wake = std::min({schedule.Advance(now), nextSample, deadline});
+        const Clock::time_point wake =
+            std::min({schedule.Advance(now), disturbances.Advance(now), std::max(nextSample, now), deadline});
         std::this_thread::sleep_until(wake);
     }
     const bool ranToTheEnd = station.Running();
     const std::optional<int> exitStatus = station.Stop(seconds(20));
     schedule.End(Clock::now());
-    sim.Stop();
+    line.Unplug();
 
     const StateLogFile states = ReadStateLog(log);
-    const CheckReport report = CheckStates(states.states, schedule.Phases(), kWindow);
+    const CheckReport report = CheckStates(states.states, schedule.Phases(), disturbances.Outages(), kWindow);
 
     std::cout << "phases:";
     for (const auto& [kind, count] : schedule.Kinds()) std::cout << ' ' << KindName(kind) << '=' << count;
@@ -216,21 +343,27 @@ int Run(const Options& o) {
     for (const auto& [code, count] : report.byCode) std::cout << "status " << code << ": " << count << "; ";
     std::cout << "unreadable lines: " << states.unreadLines << ")\n";
     for (int address = 1; address <= kProbes; ++address) {
-        const gauge_sim::ProbeCounters c = sim.Counters(address);
+        const gauge_sim::ProbeCounters c = line.Counters(address);
         std::cout << "probe " << address << ": " << c.requests << " requests, " << c.answers << " answers, "
                   << c.faults << " with a fault\n";
     }
+    const bool survived = ReportReturns(FirstReadingsAfterReturn(states.states, disturbances.Outages()));
+    const std::size_t reloaded = Occurrences(output, "configuration reloaded from");
+    std::cout << "reloads (SIGHUP): " << disturbances.Reloads() << " sent, " << reloaded << " done by the station\n";
     std::cout << "states that fit no phase: " << report.violations << "\n";
     for (const std::string& example : report.examples) std::cout << "  " << example << "\n";
     std::cout << "readings of refused frames published: " << report.brokenReadingsPublished << "\n";
-    std::cout << "station resident memory: " << memory.start.value_or(-1) << " KiB at " << kRssWarmUp.count()
-              << " s, " << memory.end.value_or(-1) << " KiB at the end, peak " << memory.peak.value_or(-1) << " KiB\n";
+    std::cout << "station resident memory: " << resources.rssStart.value_or(-1) << " KiB at " << kRssWarmUp.count()
+              << " s, " << resources.rssEnd.value_or(-1) << " KiB at the end, peak " << resources.rssPeak.value_or(-1)
+              << " KiB\n";
+    std::cout << "station open descriptors: " << resources.descriptorsStart.value_or(-1) << " at " << kRssWarmUp.count()
+              << " s, " << resources.descriptorsEnd.value_or(-1) << " at the end\n";
     std::cout << "station stop: " << (exitStatus ? "exit status " + std::to_string(*exitStatus) : "did not end in 20 s")
               << (states.stopped ? ", stop logged" : ", no stop logged") << "\n";
 
     const bool passed = ranToTheEnd && exitStatus == 0 && states.stopped && report.states > 0 &&
                         report.violations == 0 && report.brokenReadingsPublished == 0 && states.unreadLines == 0 &&
-                        memory.Flat();
+                        resources.Flat() && survived && reloaded == static_cast<std::size_t>(disturbances.Reloads());
     if (!ranToTheEnd) std::cout << "the station ended before the soak did; its output: " << output << "\n";
     std::cout << (passed ? "soak passed" : "soak FAILED") << std::endl;
     if (passed && o.work.empty()) std::filesystem::remove_all(work);

@@ -33,21 +33,44 @@ bool DensityFits(const PublishedState& s, const Phase& p) {
     return s.values[kDensity] == Expected(p.reading, true).density;
 }
 
+// What a loss of the whole line explains about a state published at `at`.
+struct OutageAround {
+    bool lineGone = false;     // an outage lasted into the window: 20 fits
+    bool lineCut = false;      // one began in the window: 30 fits too, and a reading without density
+    bool goneThroughout = false;  // the line was gone for the whole window: no reading fits
+};
+
+OutageAround OutagesAround(const std::vector<LineOutage>& outages, Clock::time_point at, Clock::duration window) {
+    OutageAround around;
+    for (const LineOutage& o : outages) {
+        around.lineGone |= o.lost <= at && o.reopenedBy >= at - window;
+        around.lineCut |= o.lost <= at && o.lost >= at - window;
+        around.goneThroughout |= o.lost < at - window && o.returned > at;
+    }
+    return around;
+}
+
 // What is wrong with the state, or nothing.
-std::optional<std::string> Fault(const PublishedState& s, const std::vector<const Phase*>& around) {
+std::optional<std::string> Fault(const PublishedState& s, const std::vector<const Phase*>& around,
+                                 const OutageAround& line) {
     const auto any = [&](auto fits) { return std::any_of(around.begin(), around.end(), [&](const Phase* p) { return fits(*p); }); };
     switch (s.code) {
         case 0: {
+            if (line.goneThroughout) return "a reading while the line was gone";
             if (!any([&](const Phase& p) { return LevelPartFits(s, p); })) return "level, volumes or temperature served by no phase";
-            if (!any([&](const Phase& p) { return DensityFits(s, p); })) return "density served by no phase";
+            // The "L" answered just before the line went, the "M" could not: a reading without density.
+            const bool densityCutOff = line.lineCut && s.values[kDensity] == 0.0;
+            if (!densityCutOff && !any([&](const Phase& p) { return DensityFits(s, p); })) return "density served by no phase";
             const float mass = static_cast<float>(s.values[kVolume]) * static_cast<float>(s.values[kDensity]);
             if (s.values[kMass] != mass) return "mass is not volume times density";
             return std::nullopt;
         }
         case 20:
+            if (line.lineGone) return std::nullopt;
             if (any([](const Phase& p) { return SilencesProbe(p.kind) || p.kind == PhaseKind::BitFlips; })) return std::nullopt;
             return "no link while the probe answered";
         case 30:
+            if (line.lineCut) return std::nullopt;
             if (any([](const Phase& p) { return BreaksFrames(p.kind) || CorruptsFrames(p.kind); })) return std::nullopt;
             return "line failure while the probe's frames were whole";
         default: return "a status the line never gives";
@@ -96,7 +119,7 @@ StateLogFile ReadStateLog(const std::string& path) {
 }
 
 CheckReport CheckStates(const std::vector<PublishedState>& states, const std::map<int, std::vector<Phase>>& phases,
-                        Clock::duration window) {
+                        const std::vector<LineOutage>& outages, Clock::duration window) {
     CheckReport report;
     static const std::vector<Phase> kNone;
     for (const PublishedState& s : states) {
@@ -105,12 +128,26 @@ CheckReport CheckStates(const std::vector<PublishedState>& states, const std::ma
         if (s.code == 0 && s.values[kLevel] >= kBrokenLevel) ++report.brokenReadingsPublished;
         const auto it = phases.find(s.tank);
         const std::vector<const Phase*> around = PhasesAround(it == phases.end() ? kNone : it->second, s.at, window);
-        const std::optional<std::string> fault = Fault(s, around);
+        const std::optional<std::string> fault = Fault(s, around, OutagesAround(outages, s.at, window));
         if (!fault) continue;
         ++report.violations;
         if (report.examples.size() < kExamples) report.examples.push_back(Describe(s, around, *fault));
     }
     return report;
+}
+
+std::vector<std::optional<Clock::duration>> FirstReadingsAfterReturn(const std::vector<PublishedState>& states,
+                                                                     const std::vector<LineOutage>& outages) {
+    std::vector<std::optional<Clock::duration>> delays;
+    for (std::size_t i = 0; i < outages.size(); ++i) {
+        const Clock::time_point from = outages[i].returned;
+        const Clock::time_point until = i + 1 < outages.size() ? outages[i + 1].lost : Clock::time_point::max();
+        const auto first = std::find_if(states.begin(), states.end(), [&](const PublishedState& s) {
+            return s.code == 0 && s.at > from && s.at < until;
+        });
+        delays.push_back(first == states.end() ? std::nullopt : std::optional(first->at - from));
+    }
+    return delays;
 }
 
 }  // namespace levrano::soak

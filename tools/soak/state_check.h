@@ -30,6 +30,12 @@ struct StateLogFile {
 // Lines as levrano-station --log-states writes them.
 StateLogFile ReadStateLog(const std::string& path);
 
+// A loss of the whole line: the simulator killed at `lost`, a new one behind the link at
+// `returned`, which the station's port service opens by `reopenedBy` at the latest (its back-off).
+struct LineOutage {
+    Clock::time_point lost, returned, reopenedBy;
+};
+
 struct CheckReport {
     std::int64_t states = 0;
     std::map<int, std::int64_t> byCode;
@@ -41,8 +47,16 @@ struct CheckReport {
 // Phases by probe address (tank n is served by probe n). A state published at time t must fit a
 // phase of its probe that lasted into [t - window, t]: status 0 with the exact values of an
 // answering phase (the "L" and "M" parts may come from neighbouring phases; a density of 0 only
-// where "M" went unanswered), 20 only around a silent phase, 30 only around a breaking one.
+// where "M" went unanswered), 20 only around a silent phase, 30 only around a breaking one. A
+// line outage that lasted into [t - window, t] allows 20 for every tank, and 30 or a reading
+// without density when it began there (a frame or a poll cut off); a reading published while the line had been gone for the whole
+// window is stale.
 CheckReport CheckStates(const std::vector<PublishedState>& states, const std::map<int, std::vector<Phase>>& phases,
-                        Clock::duration window);
+                        const std::vector<LineOutage>& outages, Clock::duration window);
+
+// For each outage, how long after the line's return the first reading (status 0) was published;
+// none when none came before the next outage or the end.
+std::vector<std::optional<Clock::duration>> FirstReadingsAfterReturn(const std::vector<PublishedState>& states,
+                                                                     const std::vector<LineOutage>& outages);
 
 }  // namespace levrano::soak

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -51,6 +52,20 @@ std::optional<long> StationProcess::ResidentKiB() const {
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return std::nullopt;
+}
+
+std::optional<long> StationProcess::OpenDescriptors() const {
+    std::error_code error;
+    long count = 0;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid_) + "/fd", error), end; !error && it != end;
+         it.increment(error))
+        ++count;
+    if (error) return std::nullopt;
+    return count;
+}
+
+void StationProcess::Reload() {
+    if (Running()) ::kill(pid_, SIGHUP);
 }
 
 std::optional<int> StationProcess::Stop(std::chrono::seconds patience) {

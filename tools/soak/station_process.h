@@ -1,5 +1,6 @@
 // levrano-station as a child process: started with its arguments and its output in files,
-// watched for its memory, stopped as a user stops it (SIGTERM).
+// watched for its memory and descriptors, told to reload (SIGHUP), stopped as a user stops it
+// (SIGTERM).
 #pragma once
 
 #include <sys/types.h>
@@ -23,6 +24,10 @@ public:
     bool Running();
     // Resident memory in KiB, none once the process is gone.
     std::optional<long> ResidentKiB() const;
+    // Open descriptors, none once the process is gone.
+    std::optional<long> OpenDescriptors() const;
+    // SIGHUP: the station loads its configuration again.
+    void Reload();
     // SIGTERM, then waits; the exit status, or none when it did not end in time (then killed).
     std::optional<int> Stop(std::chrono::seconds patience);
 

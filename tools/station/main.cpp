@@ -9,13 +9,15 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <string_view>
 
 #include "common/cp1251.h"
 #include "common/refcounted.h"
 #include "host-kit/credentials.h"
 #include "host/module.h"
-#include "station/empty_config.h"
+#include "station/module_session.h"
 #include "station/options.h"
 #include "station/state_log.h"
 #include "station/station_host.h"
@@ -26,24 +28,43 @@ using namespace levrano::station;
 
 namespace {
 
-int stopPipe[2] = {-1, -1};
+int signalPipe[2] = {-1, -1};
+constexpr char kStopRequest = 's', kReloadRequest = 'h';
 
 void OnStopSignal(int) {
-    const char byte = 's';
-    [[maybe_unused]] const ssize_t ignored = write(stopPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t ignored = write(signalPipe[1], &kStopRequest, 1);
 }
 
-// Ctrl-C and SIGTERM end the event loop through a pipe: a signal handler may only write.
-void QuitOnStopSignals(QCoreApplication& app) {
-    if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot make the signal pipe");
+void OnReloadSignal(int) {
+    [[maybe_unused]] const ssize_t ignored = write(signalPipe[1], &kReloadRequest, 1);
+}
+
+void Handle(int signal, void (*handler)(int)) {
     struct sigaction action {};
-    action.sa_handler = OnStopSignal;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    auto* notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    sigaction(signal, &action, nullptr);
+}
+
+// Ctrl-C and SIGTERM end the event loop, SIGHUP reloads the configuration: a signal handler may
+// only write, so the requests reach the event loop through a pipe. Reloads that pile up while one
+// runs are one reload; a stop wins over them.
+void HandleSignals(QCoreApplication& app, const std::function<void()>& reload) {
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot make the signal pipe");
+    Handle(SIGINT, OnStopSignal);
+    Handle(SIGTERM, OnStopSignal);
+    Handle(SIGHUP, OnReloadSignal);
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app, reload] {
+        char requests[64];
+        const ssize_t count = read(signalPipe[0], requests, sizeof requests);
+        const std::string_view pending(requests, count > 0 ? static_cast<std::size_t>(count) : 0);
+        if (pending.find(kStopRequest) != std::string_view::npos)
+            app.quit();
+        else if (!pending.empty())
+            reload();
+    });
 }
 
 std::vector<TankRecord> StationTankList(const Options& options) {
@@ -63,33 +84,21 @@ LoadModuleFn OpenModule(const std::string& file) {
 }
 
 int Run(const Options& options, QCoreApplication& app) {
-    QuitOnStopSignals(app);
+    ModuleSession* session = nullptr;  // requests are read by the event loop, which runs only with it
+    HandleSignals(app, [&session] {
+        if (session) session->Reload();
+    });
     const std::vector<TankRecord> tanks = StationTankList(options);
     TankTable table(tanks, std::cout, isatty(STDOUT_FILENO) == 1);
     StateLog stateLog(options.stateLog);
+    const auto report = [](const std::string& problem) { std::cerr << "levrano-station: " << problem << std::endl; };
     const auto station = IntfPtr<StationApplication>::Adopt(NewCounted<StationApplication>(
         tanks, options.calibrations, options.ports,
         [&table](const std::string& notice) {
             std::cout << "notice: " << cp1251::ToUtf8(notice) << std::endl;
             if (const auto parsed = ParseNotice(notice)) table.SetAddress(parsed->first, parsed->second);
         },
-        [](const std::string& problem) { std::cerr << "levrano-station: " << problem << std::endl; }));
-
-    // Loading the library makes the executable's folder the current directory: the file's path
-    // must not depend on it.
-    const std::string config = std::filesystem::absolute(options.config).string();
-    const LoadModuleFn loadModule = OpenModule(options.module);
-    const auto observer = IntfPtr<StationLoadObserver>::Adopt(NewCounted<StationLoadObserver>());
-    IInterface* loaded = nullptr;
-    loadModule(&loaded, config.c_str(), station.get(), observer.get());
-    IntfPtr<IInterface> module = IntfPtr<IInterface>::Adopt(loaded);
-    if (!module) {
-        std::cerr << "levrano-station: the module did not load: " << cp1251::ToUtf8(observer->Failure()) << std::endl;
-        station->ReleaseModuleObjects();
-        return 1;
-    }
-    if (const std::string warning = EmptyConfigurationWarning(config); !warning.empty())
-        std::cerr << "levrano-station: " << warning << std::endl;
+        report));
 
     const auto listener = IntfPtr<host_kit::GaugeListener>::Adopt(NewCounted<host_kit::GaugeListener>([&](IInterface* gauge) {
         for (const auto& g : station->Gauges()) {
@@ -101,21 +110,36 @@ int Run(const Options& options, QCoreApplication& app) {
             stateLog.Published(tanks[g.tank].number, state.get());
         }
     }));
-    for (const auto& g : station->Gauges()) {
-        g.gauge->AddListener(listener.get());
-        table.Update(g.tank, IntfPtr<ITankState>::Adopt(g.gauge->GetState()).get());
+    ModuleSession::Hooks hooks;
+    hooks.loaded = [&] {
+        for (const auto& g : station->Gauges()) {
+            g.gauge->AddListener(listener.get());
+            table.Update(g.tank, IntfPtr<ITankState>::Adopt(g.gauge->GetState()).get());
+        }
+        table.SetUnavailablePorts(station->UnavailablePorts());
+        table.Show();
+    };
+    hooks.releasing = [&] {
+        for (const auto& g : station->Gauges()) g.gauge->RemoveListener(listener.get());
+        table.ForgetModule();
+    };
+    hooks.report = report;
+
+    // Loading the library makes the executable's folder the current directory: the file's path
+    // must not depend on it.
+    ModuleSession running(OpenModule(options.module), std::filesystem::absolute(options.config).string(), *station.get(),
+                          std::move(hooks));
+    session = &running;
+    if (std::string failure; !running.Load(failure)) {
+        report("the module did not load: " + failure);
+        return 1;
     }
-    table.SetUnavailablePorts(station->UnavailablePorts());
-    table.Show();
 
     if (options.duration) QTimer::singleShot(static_cast<int>(*options.duration * 1000), &app, &QCoreApplication::quit);
-    station->FireStart();
+    running.Start();
     app.exec();
 
-    station->FireStop();
-    for (const auto& g : station->Gauges()) g.gauge->RemoveListener(listener.get());
-    station->ReleaseModuleObjects();
-    module.Reset();
+    running.Release();
     stateLog.Stopped();
     std::cout << "stopped" << std::endl;
     return 0;

@@ -108,6 +108,15 @@ printed as a new line with the seconds since the start. The module's notices
 ("резервуар N -> датчик A") are printed as they come. Ctrl-C or SIGTERM stops
 polling (the host's stop event) and exits.
 
+SIGHUP reloads the configuration file: polling stops, the module is released and loaded
+again with the file as it is now, and polling starts; the serial ports stay open as they
+are (a device name that now leads elsewhere is not followed). A file that does not parse
+is refused before anything stops, with the reader's message and its line and column, and
+the running configuration goes on polling. A file that parses but cannot be served (a
+port number that no --port maps) is reported, and the configuration that ran before is
+loaded again. Closing the terminal the station runs in sends SIGHUP too: the station
+reloads and goes on; Ctrl-C or SIGTERM stops it.
+
 Options:
   --config FILE        the module's XML configuration file (required; it must exist)
   --tanks N            serve tanks 1 to N: tank ids and numbers 1 to N

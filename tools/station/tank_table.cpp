@@ -55,6 +55,16 @@ TankTable::TankTable(const std::vector<TankRecord>& tanks, std::ostream& out, bo
     for (const TankRecord& tank : tanks) rows_.push_back(Row{tank, {}, false, 0, "not served", {}, 0, {}});
 }
 
+void TankTable::ForgetModule() {
+    for (Row& row : rows_) {
+        Row forgotten;
+        forgotten.tank = row.tank;
+        forgotten.status = "not served";
+        forgotten.shown = std::move(row.shown);  // a change from it is printed
+        row = std::move(forgotten);
+    }
+}
+
 void TankTable::SetAddress(std::int32_t tankNumber, std::int32_t address) {
     for (Row& row : rows_)
         if (row.tank.number == tankNumber && !row.address) row.address = address;

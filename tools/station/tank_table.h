@@ -25,6 +25,8 @@ public:
 
     // The probe address of a tank, by its number (from the notices).
     void SetAddress(std::int32_t tankNumber, std::int32_t address);
+    // Every tank not served and without a probe address, until a module loaded again says otherwise.
+    void ForgetModule();
     // The latest state of the tank at a position; a tank never given one is not served.
     void Update(std::size_t tank, ITankState* state);
     // The ports whose device is gone, as "N (DEVICE)": a line under the table names them.

@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "host_programs.h"
 #include "line_behind_link.h"
+#include "station_output.h"
 #include "serial/termios_port.h"
 #include "support/test_host.h"
 
@@ -21,46 +20,8 @@ namespace levrano::test {
 namespace {
 
 using testing::HasSubstr;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kNoConnection = 20;
-constexpr auto kSafetyBound = std::chrono::seconds(15);
-
-long long NowMicroseconds() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-}
-
-// One line of the station's --log-states file.
-struct Published {
-    long long at = 0;  // monotonic µs, the clock this process reads too
-    int code = -1;
-    std::string values;
-};
-
-std::vector<Published> ReadStateLog(const std::string& path) {
-    std::vector<Published> states;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        Published p;
-        int tank = 0;
-        if (!(fields >> p.at >> tank >> p.code)) continue;  // "stopped"
-        std::getline(fields, p.values);
-        states.push_back(p);
-    }
-    return states;
-}
-
-// The first state published after `since` that `wanted` accepts, waiting up to the safety bound.
-std::optional<Published> AwaitState(const std::string& log, long long since, auto wanted) {
-    const auto deadline = Clock::now() + kSafetyBound;
-    while (Clock::now() < deadline) {
-        for (const Published& p : ReadStateLog(log))
-            if (p.at > since && wanted(p)) return p;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
-}
 
 // The probe simulator on the device behind the link; Unplug stops it and hangs the line up.
 class SimulatedLineBehindLink {
@@ -116,12 +77,6 @@ protected:
     const TempConfigFile config{R"(<station><port number="1" timeout="60" delay="50"/></station>)"};
     const std::filesystem::path stateLog;
 };
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
 
 TEST_F(StationLine, RidesOutTwentyLossesOfItsLineWithNothingStaleAndNoDescriptorsLeft) {
     line.Plug();
