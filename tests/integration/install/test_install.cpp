@@ -154,7 +154,7 @@ TEST_F(InstalledTree, ManPagesNameEveryOptionOfTheirToolsHelp) {
 }
 
 // The unit runs the installed station as its own user, never root, on the configuration from
-// the system's configuration folder, and restarts it when it fails.
+// the system's configuration folder, restarts it when it fails and reloads it with SIGHUP.
 TEST_F(InstalledTree, ServiceRunsTheInstalledStationAsItsOwnUserWithTheConfigurationFolder) {
     const QString unit = ReadText(LibDir() + "/systemd/system/levrano-station.service");
     const QString etc = QString(LEVRANO_INSTALL_FULL_SYSCONFDIR) + "/levrano";
@@ -168,6 +168,7 @@ TEST_F(InstalledTree, ServiceRunsTheInstalledStationAsItsOwnUserWithTheConfigura
     EXPECT_EQ(setting("User"), "levrano");
     EXPECT_EQ(setting("SupplementaryGroups"), "dialout");
     EXPECT_EQ(setting("Restart"), "on-failure");
+    EXPECT_EQ(setting("ExecReload"), "/bin/kill -HUP $MAINPID");  // the station reloads on SIGHUP
     EXPECT_EQ(setting("NoNewPrivileges"), "yes");
     EXPECT_THAT(ReadText(Installed("etc/levrano/station.conf")).toStdString(),
                 testing::ContainsRegex("\nLEVRANO_STATION_OPTIONS=[^\n]*--port 1="));
