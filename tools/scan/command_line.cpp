@@ -1,0 +1,123 @@
+#include "scan/command_line.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace levrano::scan {
+
+namespace {
+
+// The frame formats a station's port offers, in the order "auto" tries them.
+constexpr const char* kFormats[] = {"9600N8", "9600E7", "9600O7"};
+
+// A time-out beyond this is a typing error, not a line.
+constexpr int kLongestTimeoutMs = 60'000;
+
+[[noreturn]] void Fail(const std::string& option, const std::string& reason) {
+    throw std::invalid_argument(option + ": " + reason);
+}
+
+int Integer(const std::string& option, const std::string& text, int low, int high) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        Fail(option, "\"" + text + "\" is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    return value;
+}
+
+std::vector<gauge_sim::FrameFormat> Formats(const std::string& text) {
+    std::vector<gauge_sim::FrameFormat> formats;
+    for (const char* name : kFormats)
+        if (text == "auto" || text == name) formats.push_back(gauge_sim::ParseFrameFormat(name));
+    if (formats.empty()) Fail("--mode", "\"" + text + "\" is not 9600N8, 9600E7, 9600O7 or auto");
+    return formats;
+}
+
+void Addresses(const std::string& text, CommandLine& line) {
+    const std::size_t dash = text.find('-');
+    line.firstAddress = Integer("--addresses", text.substr(0, dash), 1, 99);
+    line.lastAddress = dash == std::string::npos ? line.firstAddress
+                                                 : Integer("--addresses", text.substr(dash + 1), line.firstAddress, 99);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    line.formats = Formats("9600N8");
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        const auto next = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) Fail(option, "needs a value");
+            return args[++i];
+        };
+        if (option == "--help" || option == "-h")
+            line.help = true;
+        else if (option == "--port")
+            line.port = next();
+        else if (option == "--mode")
+            line.formats = Formats(next());
+        else if (option == "--addresses")
+            Addresses(next(), line);
+        else if (option == "--timeout")
+            line.timeoutMs = Integer(option, next(), 1, kLongestTimeoutMs);
+        else
+            Fail(option, "unknown option (--help lists them)");
+    }
+    if (!line.help && line.port.empty()) Fail("levrano-scan", "no line: give --port DEVICE");
+    return line;
+}
+
+std::string HelpText() {
+    return R"(Usage: levrano-scan --port DEVICE [--mode 9600N8|9600E7|9600O7|auto]
+                    [--addresses FIRST[-LAST]] [--timeout MS]
+
+Finds the Levrano tank gauge probes on a serial line. It asks every address for "L"
+(levels, volumes, temperature) and each address that answers also for "M" (density),
+exactly as the station's module polls, and prints one line per address that sent
+anything: the address, the decoded values, the answer latency of "L" and "M" (from the
+request's last byte on the line to the answer's first byte) and the faults seen in its
+answers. The line is held exclusively while it is scanned; a line that a station or
+another program holds is refused, naming it.
+
+An address that sends nothing within one time-out is passed over at once: no retries,
+so a scan of 99 addresses with nothing connected takes about 99 time-outs. An address
+that sends anything gets the module's three attempts per command. While standard error
+is a terminal a progress line shows the address being asked.
+
+Options:
+  --port DEVICE      the serial device of the line, e.g. /dev/ttyUSB0
+  --mode FORMAT      the frame format: 9600N8 (default), 9600E7, 9600O7, or auto:
+                     the address is asked in 9600N8 first, and an address whose answer
+                     is not valid is asked in 9600E7 and 9600O7 as well; the first
+                     format that gives a valid answer is kept for the rest of the line
+                     and printed. A probe that ignores requests in another format
+                     entirely is found only with its --mode
+  --addresses RANGE  the addresses to ask, FIRST or FIRST-LAST within 1-99 [1-99]
+  --timeout MS       the time-out of each byte read, milliseconds [300, the module's
+                     default]; a probe slower than this shows as silent
+  --help, -h         print this text
+
+Output (standard output; numbers always with a decimal point, whatever the locale):
+  a header line with the device, the format, the addresses and the time-out, then per
+  address: "NN  level M  water M  volume M3  water-volume M3  temperature C
+  density KG/M3  mass KG  latency L MS M MS  faults LIST", where LIST names each
+  kind of failed attempt with its count: silent, noise (bytes but no frame),
+  broken-frame, too-short, wrong-check, wrong-address (with the address the answer
+  named), or "none". A value that could not be read shows "-". A last line counts the
+  probes found.
+
+The line itself runs at 8 data bits without parity: the 7-bit formats are made and
+checked by levrano-scan, which sees each byte's parity bit and so tells even parity
+from odd; a byte with a wrong parity bit is taken as 0x00, which breaks its frame.
+
+Exit status: 0 when a probe gave a valid answer, 1 when none did, 2 for a wrong option
+or a line that cannot be opened.
+
+Examples:
+  levrano-scan --port /dev/ttyUSB0
+  levrano-scan --port /dev/ttyUSB0 --mode auto --addresses 1-20 --timeout 500
+)";
+}
+
+}  // namespace levrano::scan

@@ -1,0 +1,71 @@
+// levrano-scan: finds the gauge probes on a serial line (see --help).
+#include <unistd.h>
+
+#include <iostream>
+
+#include "scan/command_line.h"
+#include "scan/framed_line.h"
+#include "scan/report.h"
+#include "scan/scanner.h"
+#include "serial/termios_port.h"
+
+using namespace levrano;
+using namespace levrano::scan;
+
+namespace {
+
+// 9600 baud, 8 data bits, no parity, one stop bit: every format's ten bits (see FramedLine).
+DCB EightBitLine() {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    dcb.BaudRate = 9600;
+    dcb.Flags = 1;  // binary mode
+    dcb.ByteSize = 8;
+    return dcb;
+}
+
+// On a terminal only: the address being asked, rewritten in place.
+std::function<void(int, const gauge_sim::FrameFormat&)> ProgressLine(const CommandLine& options) {
+    if (!isatty(STDERR_FILENO)) return {};
+    return [last = options.lastAddress](int address, const gauge_sim::FrameFormat& format) {
+        std::cerr << "\rasking address " << address << " of " << last << " in " << format.Name() << "   " << std::flush;
+    };
+}
+
+void EndProgressLine() {
+    if (isatty(STDERR_FILENO)) std::cerr << "\r\033[K" << std::flush;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine options;
+    try {
+        options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        std::cerr << "levrano-scan: " << e.what() << "\n(--help lists the options)\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << HelpText();
+        return 0;
+    }
+    try {
+        auto device = IntfPtr<ICPort>::Adopt(NewCounted<serial::TermiosPort>(options.port));
+        device->SetState(EightBitLine());
+        device->SetTimeout(options.timeoutMs);
+        auto line = IntfPtr<FramedLine>::Adopt(NewCounted<FramedLine>(device));
+
+        std::cout << HeaderLine(options) << std::endl;
+        ScanOptions scan{options.formats, options.firstAddress, options.lastAddress, ProgressLine(options)};
+        const ScanResult result = Scan(*line.get(), scan);
+        EndProgressLine();
+        for (const ProbeFound& probe : result.probes) std::cout << ProbeLine(probe) << '\n';
+        std::cout << SummaryLine(result) << std::endl;
+        return ValidProbes(result) > 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+        EndProgressLine();
+        std::cerr << "levrano-scan: " << e.what() << '\n';
+        return 2;
+    }
+}
