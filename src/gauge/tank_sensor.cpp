@@ -183,11 +183,14 @@ AttemptResult ReadAnswer(AttemptReader& line, char command, int minDataLength, i
     std::uint8_t check = 0;
     if (!line.Byte(check)) return result;
     result.answeredAddress = FrameAddress(frame);
+    // Foreign bytes before the address: a slipped-in byte can shift the address digits.
     if (Xor(frame.data(), held) != check)
         result.fault = AnswerFault::WrongCheck;
+    else if (!HoldsOnlyProbeBytes(frame, held, command))
+        result.fault = AnswerFault::BrokenFrame;
     else if (result.answeredAddress != address)
         result.fault = AnswerFault::WrongAddress;
-    else if (HoldsOnlyProbeBytes(frame, held, command))
+    else
         result.fault = AnswerFault::None;
     if (result.fault == AnswerFault::None)
         dataText.assign(reinterpret_cast<const char*>(frame.data()) + kDataOffset, static_cast<std::size_t>(dataLength));
