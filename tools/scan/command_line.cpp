@@ -10,8 +10,9 @@ namespace {
 // The frame formats a station's port offers, in the order "auto" tries them.
 constexpr const char* kFormats[] = {"9600N8", "9600E7", "9600O7"};
 
-// A time-out beyond this is a typing error, not a line.
+// A time-out beyond this is a typing error, not a line; so is a watch longer than this.
 constexpr int kLongestTimeoutMs = 60'000;
+constexpr int kMostWatchRounds = 100'000;
 
 [[noreturn]] void Fail(const std::string& option, const std::string& reason) {
     throw std::invalid_argument(option + ": " + reason);
@@ -61,6 +62,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             Addresses(next(), line);
         else if (option == "--timeout")
             line.timeoutMs = Integer(option, next(), 1, kLongestTimeoutMs);
+        else if (option == "--watch")
+            line.watchRounds = Integer(option, next(), 1, kMostWatchRounds);
         else
             Fail(option, "unknown option (--help lists them)");
     }
@@ -70,7 +73,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string HelpText() {
     return R"(Usage: levrano-scan --port DEVICE [--mode 9600N8|9600E7|9600O7|auto]
-                    [--addresses FIRST[-LAST]] [--timeout MS]
+                    [--addresses FIRST[-LAST]] [--timeout MS] [--watch N]
 
 Finds the Levrano tank gauge probes on a serial line. It asks every address for "L"
 (levels, volumes, temperature) and each address that answers also for "M" (density),
@@ -96,6 +99,17 @@ Options:
   --addresses RANGE  the addresses to ask, FIRST or FIRST-LAST within 1-99 [1-99]
   --timeout MS       the time-out of each byte read, milliseconds [300, the module's
                      default]; a probe slower than this shows as silent
+  --watch N          after the scan, poll each probe that gave a valid answer N times
+                     more, as the module polls, and print per probe: polls, valid
+                     answers ("L" and "M"), failed attempts by kind, the latency median,
+                     95th percentile and maximum, the longest wait of one byte read in a
+                     valid answer and the time-out that covers it; then the line's
+                     proposed time-out (the longest wait of all, plus 50%, rounded up to
+                     a multiple of 50 ms) and the time one pass of the module over these
+                     probes would take with it (each attempt as it went; a read that gave
+                     up costs the time-out and the quiet gap after it another; 200 ms
+                     before each retry). Scan with a generous --timeout so that slow
+                     answers are measured rather than lost
   --help, -h         print this text
 
 Output (standard output; numbers always with a decimal point, whatever the locale):
@@ -105,7 +119,9 @@ Output (standard output; numbers always with a decimal point, whatever the local
   kind of failed attempt with its count: silent, noise (bytes but no frame),
   broken-frame, too-short, wrong-check, wrong-address (with the address the answer
   named), or "none". A value that could not be read shows "-". A last line counts the
-  probes found.
+  probes found. With --watch, a line per probe watched: "NN  polls N  answers N  faults
+  LIST  latency median MS p95 MS max MS  longest wait MS  time-out MS", then a line
+  starting "line: proposed time-out".
 
 The line itself runs at 8 data bits without parity: the 7-bit formats are made and
 checked by levrano-scan, which sees each byte's parity bit and so tells even parity
@@ -117,6 +133,7 @@ or a line that cannot be opened.
 Examples:
   levrano-scan --port /dev/ttyUSB0
   levrano-scan --port /dev/ttyUSB0 --mode auto --addresses 1-20 --timeout 500
+  levrano-scan --port /dev/ttyUSB0 --timeout 1000 --watch 50
 )";
 }
 

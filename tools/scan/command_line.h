@@ -15,6 +15,7 @@ struct CommandLine {
     std::vector<gauge_sim::FrameFormat> formats;
     int firstAddress = 1, lastAddress = 99;
     int timeoutMs = 300;
+    int watchRounds = 0;  // polls of each probe found after the scan; 0: none
 };
 
 // Throws std::invalid_argument saying which option is wrong and why.

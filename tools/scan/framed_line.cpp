@@ -13,6 +13,7 @@ IStatus* FramedLine::Read(std::int32_t wanted, void* buffer, std::int32_t size, 
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     for (std::int32_t i = 0; i < *received; ++i) bytes[i] = Received(bytes[i]);
     timing_.longestWait = std::max(timing_.longestWait, arrived - start);
+    timing_.lastByte = arrived - requestSent_;
     if (!timing_.latency) {
         // The request spends 6 byte times on the wire after the write, the first answer byte one
         // byte time before its arrival.

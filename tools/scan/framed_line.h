@@ -24,6 +24,8 @@ struct AnswerTiming {
     std::optional<Clock::duration> latency;
     // The longest that one byte read waited: what the port's time-out must cover.
     Clock::duration longestWait{};
+    // From the request's write to the last byte read.
+    Clock::duration lastByte{};
 };
 
 class FramedLine : public RefCounted<ICPort> {

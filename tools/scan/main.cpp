@@ -7,6 +7,7 @@
 #include "scan/framed_line.h"
 #include "scan/report.h"
 #include "scan/scanner.h"
+#include "scan/watch.h"
 #include "serial/termios_port.h"
 
 using namespace levrano;
@@ -29,6 +30,13 @@ std::function<void(int, const gauge_sim::FrameFormat&)> ProgressLine(const Comma
     if (!isatty(STDERR_FILENO)) return {};
     return [last = options.lastAddress](int address, const gauge_sim::FrameFormat& format) {
         std::cerr << "\rasking address " << address << " of " << last << " in " << format.Name() << "   " << std::flush;
+    };
+}
+
+std::function<void(int)> WatchProgress(const CommandLine& options) {
+    if (!isatty(STDERR_FILENO)) return {};
+    return [rounds = options.watchRounds](int round) {
+        std::cerr << "\rwatching: poll " << round << " of " << rounds << "   " << std::flush;
     };
 }
 
@@ -62,6 +70,13 @@ int main(int argc, char** argv) {
         EndProgressLine();
         for (const ProbeFound& probe : result.probes) std::cout << ProbeLine(probe) << '\n';
         std::cout << SummaryLine(result) << std::endl;
+        if (options.watchRounds > 0 && ValidProbes(result) > 0) {
+            line->SetFormat(*result.format);
+            const auto watches = Watch(*line.get(), ValidAddresses(result), options.watchRounds, WatchProgress(options));
+            EndProgressLine();
+            for (const ProbeWatch& watch : watches) std::cout << WatchLine(watch) << '\n';
+            std::cout << WatchSummaryLine(watches) << std::endl;
+        }
         return ValidProbes(result) > 0 ? 0 : 1;
     } catch (const std::exception& e) {
         EndProgressLine();

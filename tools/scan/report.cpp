@@ -1,6 +1,7 @@
 #include "scan/report.h"
 
 #include <charconv>
+#include <algorithm>
 #include <chrono>
 
 namespace levrano::scan {
@@ -28,25 +29,34 @@ const char* FaultName(AnswerFault fault) {
     return "?";
 }
 
+std::string Milliseconds(Clock::duration d);
+
 std::string Latency(const CommandResult& command) {
     if (!command.valid || !command.timing.latency) return "-";
-    const double ms = std::chrono::duration<double, std::milli>(*command.timing.latency).count();
-    return Fixed(ms, 1) + " ms";
+    return Milliseconds(*command.timing.latency);
 }
 
-// Both commands' failed attempts, by kind: "wrong-check x2, silent x1" or "none".
-std::string Faults(const ProbeFound& probe) {
-    FaultCounts all = probe.level.faults;
-    for (const auto& [fault, count] : probe.density.faults) all[fault] += count;
-    if (all.empty()) return "none";
+std::string Milliseconds(Clock::duration d) {
+    return Fixed(std::chrono::duration<double, std::milli>(d).count(), 1) + " ms";
+}
+
+// Failed attempts by kind: "wrong-check x2, silent x1" or "none"; `named` is the address that
+// wrong-address answers named.
+std::string FaultList(const FaultCounts& faults, int named) {
+    if (faults.empty()) return "none";
     std::string text;
-    for (const auto& [fault, count] : all) {
+    for (const auto& [fault, count] : faults) {
         if (!text.empty()) text += ", ";
         text += std::string(FaultName(fault)) + " x" + std::to_string(count);
-        const int named = probe.level.answeredAddress >= 0 ? probe.level.answeredAddress : probe.density.answeredAddress;
         if (fault == AnswerFault::WrongAddress && named >= 0) text += " (as " + TwoDigits(named) + ")";
     }
     return text;
+}
+
+std::string Faults(const ProbeFound& probe) {
+    FaultCounts all = probe.level.faults;
+    for (const auto& [fault, count] : probe.density.faults) all[fault] += count;
+    return FaultList(all, probe.level.answeredAddress >= 0 ? probe.level.answeredAddress : probe.density.answeredAddress);
 }
 
 std::string Values(const ProbeFound& probe) {
@@ -59,7 +69,36 @@ std::string Values(const ProbeFound& probe) {
     return text + "  density " + Fixed(r.density, 2) + " kg/m3  mass " + Fixed(r.mass, 2) + " kg";
 }
 
+// The address named by the last wrong-address answer of the run, or -1.
+int NamedAddress(const ProbeWatch& watch) {
+    int named = -1;
+    for (const ProbeFound& poll : watch.polls)
+        for (const CommandResult* command : {&poll.level, &poll.density})
+            if (command->answeredAddress >= 0) named = command->answeredAddress;
+    return named;
+}
+
 }  // namespace
+
+std::string WatchLine(const ProbeWatch& watch) {
+    const ProbeFigures f = Figures(watch);
+    std::string text = TwoDigits(watch.address) + "  polls " + std::to_string(f.polls) + "  answers " +
+                       std::to_string(f.answers) + "  faults " + FaultList(f.faults, NamedAddress(watch));
+    if (!f.latency) return text + "  latency -  time-out -";
+    return text + "  latency median " + Milliseconds(f.latency->median) + " p95 " + Milliseconds(f.latency->p95) +
+           " max " + Milliseconds(f.latency->max) + "  longest wait " + Milliseconds(f.longestWait) + "  time-out " +
+           std::to_string(ProposedTimeout(f.longestWait).count()) + " ms";
+}
+
+std::string WatchSummaryLine(const std::vector<ProbeWatch>& watches) {
+    Clock::duration longestWait{};
+    for (const ProbeWatch& watch : watches) longestWait = std::max(longestWait, Figures(watch).longestWait);
+    const std::chrono::milliseconds timeout = ProposedTimeout(longestWait);
+    const double pass = std::chrono::duration<double>(PassTime(watches, timeout)).count();
+    return "line: proposed time-out " + std::to_string(timeout.count()) + " ms (longest wait " +
+           Milliseconds(longestWait) + " + 50%, rounded up to 50 ms); a pass over " + std::to_string(watches.size()) +
+           (watches.size() == 1 ? " probe" : " probes") + " takes about " + Fixed(pass, 3) + " s with it";
+}
 
 std::string HeaderLine(const CommandLine& options) {
     const std::string mode = options.formats.size() == 1 ? options.formats.front().Name() : std::string("auto");

@@ -9,6 +9,7 @@ namespace {
 CommandResult Ask(FramedLine& line, char command, int address, std::string& dataText) {
     CommandResult result;
     ExchangeWithRetries(&line, command, MinDataLength(command), address, dataText, [&](const AttemptResult& attempt) {
+        result.attempts.push_back({attempt.fault, attempt.timedOut, line.Timing()});
         if (attempt.fault == AnswerFault::None) {
             result.valid = true;
             result.timing = line.Timing();
@@ -44,11 +45,14 @@ bool FindFormat(FramedLine& line, int address, const std::vector<gauge_sim::Fram
 
 }  // namespace
 
-int ValidProbes(const ScanResult& result) {
-    int valid = 0;
-    for (const ProbeFound& probe : result.probes) valid += probe.level.valid ? 1 : 0;
-    return valid;
+std::vector<int> ValidAddresses(const ScanResult& result) {
+    std::vector<int> addresses;
+    for (const ProbeFound& probe : result.probes)
+        if (probe.level.valid) addresses.push_back(probe.address);
+    return addresses;
 }
+
+int ValidProbes(const ScanResult& result) { return static_cast<int>(ValidAddresses(result).size()); }
 
 ProbeFound PollProbe(FramedLine& line, int address) {
     ProbeFound probe;

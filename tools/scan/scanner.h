@@ -23,9 +23,16 @@ struct ScanOptions {
 
 using FaultCounts = std::map<AnswerFault, int>;
 
+struct AttemptRecord {
+    AnswerFault fault = AnswerFault::Silent;
+    bool timedOut = false;
+    AnswerTiming timing;
+};
+
 // One command of a poll as the module runs it (up to three attempts).
 struct CommandResult {
     bool valid = false;
+    std::vector<AttemptRecord> attempts;  // in order
     FaultCounts faults;             // the failed attempts, by kind
     AnswerTiming timing;            // of the valid answer
     int answeredAddress = -1;       // the address a wrong-address answer named
@@ -48,8 +55,9 @@ struct ScanResult {
 // format that gives a valid answer is kept for the rest of the line. Takes the line's lock.
 ScanResult Scan(FramedLine& line, const ScanOptions& options);
 
-// How many addresses gave a valid "L" answer.
+// How many addresses gave a valid "L" answer, and which.
 int ValidProbes(const ScanResult& result);
+std::vector<int> ValidAddresses(const ScanResult& result);
 
 // One poll of a probe the way the module makes it: "L", then "M" after a valid "L".
 ProbeFound PollProbe(FramedLine& line, int address);

@@ -20,6 +20,7 @@ public:
 
     scan::ScanResult Scan(const std::string& mode, int first, int last);
     scan::FramedLine& Line() { return *line_.get(); }
+    void SetTimeout(std::int32_t milliseconds) { line_->SetTimeout(milliseconds); }
     gauge_sim::Simulator& Simulator() { return *sim_; }
     const std::string& Device() const { return device_; }
 
