@@ -62,6 +62,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             Addresses(next(), line);
         else if (option == "--timeout")
             line.timeoutMs = Integer(option, next(), 1, kLongestTimeoutMs);
+        else if (option == "--json")
+            line.json = true;
         else if (option == "--watch")
             line.watchRounds = Integer(option, next(), 1, kMostWatchRounds);
         else
@@ -73,7 +75,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string HelpText() {
     return R"(Usage: levrano-scan --port DEVICE [--mode 9600N8|9600E7|9600O7|auto]
-                    [--addresses FIRST[-LAST]] [--timeout MS] [--watch N]
+                    [--addresses FIRST[-LAST]] [--timeout MS] [--watch N] [--json]
 
 Finds the Levrano tank gauge probes on a serial line. It asks every address for "L"
 (levels, volumes, temperature) and each address that answers also for "M" (density),
@@ -110,6 +112,8 @@ Options:
                      up costs the time-out and the quiet gap after it another; 200 ms
                      before each retry). Scan with a generous --timeout so that slow
                      answers are measured rather than lost
+  --json             print the results as one JSON document instead of the text lines
+                     (see below)
   --help, -h         print this text
 
 Output (standard output; numbers always with a decimal point, whatever the locale):
@@ -122,6 +126,16 @@ Output (standard output; numbers always with a decimal point, whatever the local
   probes found. With --watch, a line per probe watched: "NN  polls N  answers N  faults
   LIST  latency median MS p95 MS max MS  longest wait MS  time-out MS", then a line
   starting "line: proposed time-out".
+
+JSON (--json): {"port", "mode", "addresses": [FIRST, LAST], "timeout_ms", "format" (the
+  format that gave a valid answer, or null), "probes": [{"address", "valid", "level",
+  "water_level", "volume", "water_volume", "temperature", "density", "mass" (density
+  and mass null when "M" failed; no values when "valid" is false), "latency_ms":
+  {"L", "M"} (null where no valid answer), "faults": {KIND: COUNT}, "answered_as" (only
+  after wrong-address answers)}], and with --watch "watch": {"probes": [{"address",
+  "polls", "answers", "faults", "latency_ms": {"median", "p95", "max"}, "longest_wait_ms",
+  "timeout_ms"}], "timeout_ms" (proposed for the line), "pass_ms"}}. Values in metres,
+  cubic metres, degrees Celsius, kg/m3 and kg, as in the text lines.
 
 The line itself runs at 8 data bits without parity: the 7-bit formats are made and
 checked by levrano-scan, which sees each byte's parity bit and so tells even parity

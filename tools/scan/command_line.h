@@ -16,6 +16,7 @@ struct CommandLine {
     int firstAddress = 1, lastAddress = 99;
     int timeoutMs = 300;
     int watchRounds = 0;  // polls of each probe found after the scan; 0: none
+    bool json = false;    // one JSON document instead of the text lines
 };
 
 // Throws std::invalid_argument saying which option is wrong and why.

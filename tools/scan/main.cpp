@@ -5,6 +5,7 @@
 
 #include "scan/command_line.h"
 #include "scan/framed_line.h"
+#include "scan/json_report.h"
 #include "scan/report.h"
 #include "scan/scanner.h"
 #include "scan/watch.h"
@@ -64,19 +65,25 @@ int main(int argc, char** argv) {
         device->SetTimeout(options.timeoutMs);
         auto line = IntfPtr<FramedLine>::Adopt(NewCounted<FramedLine>(device));
 
-        std::cout << HeaderLine(options) << std::endl;
+        if (!options.json) std::cout << HeaderLine(options) << std::endl;
         ScanOptions scan{options.formats, options.firstAddress, options.lastAddress, ProgressLine(options)};
         const ScanResult result = Scan(*line.get(), scan);
         EndProgressLine();
-        for (const ProbeFound& probe : result.probes) std::cout << ProbeLine(probe) << '\n';
-        std::cout << SummaryLine(result) << std::endl;
+        if (!options.json) {
+            for (const ProbeFound& probe : result.probes) std::cout << ProbeLine(probe) << '\n';
+            std::cout << SummaryLine(result) << std::endl;
+        }
+        std::vector<ProbeWatch> watches;
         if (options.watchRounds > 0 && ValidProbes(result) > 0) {
             line->SetFormat(*result.format);
-            const auto watches = Watch(*line.get(), ValidAddresses(result), options.watchRounds, WatchProgress(options));
+            watches = Watch(*line.get(), ValidAddresses(result), options.watchRounds, WatchProgress(options));
             EndProgressLine();
-            for (const ProbeWatch& watch : watches) std::cout << WatchLine(watch) << '\n';
-            std::cout << WatchSummaryLine(watches) << std::endl;
+            if (!options.json) {
+                for (const ProbeWatch& watch : watches) std::cout << WatchLine(watch) << '\n';
+                std::cout << WatchSummaryLine(watches) << std::endl;
+            }
         }
+        if (options.json) std::cout << JsonReport(options, result, watches) << std::flush;
         return ValidProbes(result) > 0 ? 0 : 1;
     } catch (const std::exception& e) {
         EndProgressLine();

@@ -16,19 +16,6 @@ std::string Fixed(double value, int decimals) {
 
 std::string TwoDigits(int address) { return (address < 10 ? "0" : "") + std::to_string(address); }
 
-const char* FaultName(AnswerFault fault) {
-    switch (fault) {
-        case AnswerFault::None: return "none";
-        case AnswerFault::Silent: return "silent";
-        case AnswerFault::Noise: return "noise";
-        case AnswerFault::BrokenFrame: return "broken-frame";
-        case AnswerFault::TooShort: return "too-short";
-        case AnswerFault::WrongCheck: return "wrong-check";
-        case AnswerFault::WrongAddress: return "wrong-address";
-    }
-    return "?";
-}
-
 std::string Milliseconds(Clock::duration d);
 
 std::string Latency(const CommandResult& command) {
@@ -79,6 +66,19 @@ int NamedAddress(const ProbeWatch& watch) {
 }
 
 }  // namespace
+
+const char* FaultName(AnswerFault fault) {
+    switch (fault) {
+        case AnswerFault::None: return "none";
+        case AnswerFault::Silent: return "silent";
+        case AnswerFault::Noise: return "noise";
+        case AnswerFault::BrokenFrame: return "broken-frame";
+        case AnswerFault::TooShort: return "too-short";
+        case AnswerFault::WrongCheck: return "wrong-check";
+        case AnswerFault::WrongAddress: return "wrong-address";
+    }
+    return "?";
+}
 
 std::string WatchLine(const ProbeWatch& watch) {
     const ProbeFigures f = Figures(watch);

@@ -2,6 +2,9 @@
 // it names, what it measures, and how many requests an empty line costs.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <cmath>
 #include <string>
@@ -270,6 +273,54 @@ TEST(ScanProgram, PrintsTheSameLinesInAnyLocale) {
     EXPECT_EQ(outputs[0], outputs[1]);
 }
 
+TEST(ScanProgram, WritesTheResultsAsJsonInAnyLocale) {
+    gauge_sim::SimulatorOptions options;
+    options.format = gauge_sim::ParseFrameFormat("9600O7");
+    for (const char* probe : {"3", "5:wrong-address=6", "8:silent-m"})
+        for (gauge_sim::ProbeSettings& p : gauge_sim::ParseProbe(probe)) options.probes.push_back(std::move(p));
+    gauge_sim::Simulator sim(options);
+    const QString device = QString::fromStdString(sim.OpenPseudoTerminal());
+    sim.Start();
+
+    const ProgramRun run = RunScan(
+        {"--port", device, "--mode", "auto", "--addresses", "2-9", "--timeout", "100", "--watch", "2", "--json"}, "ru_RU.UTF-8");
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
+    ASSERT_EQ(QJsonParseError::NoError, error.error) << error.errorString().toStdString() << "\n" << run.out;
+    const QJsonObject root = document.object();
+    EXPECT_EQ("9600O7", root["format"].toString());
+    EXPECT_EQ(100, root["timeout_ms"].toInt());
+    const QJsonArray probes = root["probes"].toArray();
+    ASSERT_EQ(3, probes.size()) << run.out;
+
+    const QJsonObject three = probes[0].toObject();
+    EXPECT_EQ(3, three["address"].toInt());
+    EXPECT_TRUE(three["valid"].toBool());
+    EXPECT_EQ(1.23456f, static_cast<float>(three["level"].toDouble()));
+    EXPECT_EQ(835.12f, static_cast<float>(three["density"].toDouble()));
+    EXPECT_EQ(19588.574f, static_cast<float>(three["mass"].toDouble()));
+    EXPECT_TRUE(three["latency_ms"].toObject()["L"].isDouble());
+    EXPECT_TRUE(three["faults"].toObject().isEmpty());
+
+    const QJsonObject five = probes[1].toObject();
+    EXPECT_FALSE(five["valid"].toBool());
+    EXPECT_EQ(3, five["faults"].toObject()["wrong-address"].toInt());
+    EXPECT_EQ(6, five["answered_as"].toInt());
+
+    const QJsonObject eight = probes[2].toObject();
+    EXPECT_TRUE(eight["density"].isNull());
+    EXPECT_EQ(3, eight["faults"].toObject()["silent"].toInt());
+
+    const QJsonObject watch = root["watch"].toObject();
+    const QJsonArray watched = watch["probes"].toArray();
+    ASSERT_EQ(2, watched.size()) << "the two probes with a valid answer";
+    EXPECT_EQ(8, watched[1].toObject()["address"].toInt());
+    EXPECT_EQ(6, watched[1].toObject()["faults"].toObject()["silent"].toInt());
+    EXPECT_EQ(0, watch["timeout_ms"].toInt() % 50);
+    EXPECT_GT(watch["pass_ms"].toDouble(), 0.0);
+}
+
 TEST(ScanProgram, SaysWhenNothingAnswersAndRefusesABadLine) {
     gauge_sim::SimulatorOptions options;
     gauge_sim::Simulator sim(options);
@@ -285,7 +336,7 @@ TEST(ScanProgram, SaysWhenNothingAnswersAndRefusesABadLine) {
 
     const ProgramRun help = RunScan({"--help"}, "C");
     EXPECT_EQ(0, help.exitCode);
-    for (const char* option : {"--port", "--mode", "--addresses", "--timeout", "auto", "9600O7"})
+    for (const char* option : {"--port", "--mode", "--addresses", "--timeout", "--watch", "--json", "auto", "9600O7"})
         EXPECT_NE(std::string::npos, help.out.find(option)) << option;
 }
 
