@@ -62,6 +62,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             Addresses(next(), line);
         else if (option == "--timeout")
             line.timeoutMs = Integer(option, next(), 1, kLongestTimeoutMs);
+        else if (option == "--trace")
+            line.trace = true;
         else if (option == "--json")
             line.json = true;
         else if (option == "--watch")
@@ -75,7 +77,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string HelpText() {
     return R"(Usage: levrano-scan --port DEVICE [--mode 9600N8|9600E7|9600O7|auto]
-                    [--addresses FIRST[-LAST]] [--timeout MS] [--watch N] [--json]
+                    [--addresses FIRST[-LAST]] [--timeout MS] [--watch N] [--json] [--trace]
 
 Finds the Levrano tank gauge probes on a serial line. It asks every address for "L"
 (levels, volumes, temperature) and each address that answers also for "M" (density),
@@ -114,6 +116,14 @@ Options:
                      answers are measured rather than lost
   --json             print the results as one JSON document instead of the text lines
                      (see below)
+  --trace            print every byte on the line on standard error (and no progress
+                     line): seconds since the start, ">>" for bytes sent (with the
+                     format they were framed in) or "<<" for bytes received (as on the
+                     line, parity bit included; bytes more than ten byte times apart
+                     start a new line, which gives their count and time span), the bytes
+                     in hexadecimal, and after each attempt a "==" line with what the
+                     module's exchange made of it: "L 07: valid, data "..."" or the kind
+                     of fault
   --help, -h         print this text
 
 Output (standard output; numbers always with a decimal point, whatever the locale):

@@ -17,6 +17,7 @@ struct CommandLine {
     int timeoutMs = 300;
     int watchRounds = 0;  // polls of each probe found after the scan; 0: none
     bool json = false;    // one JSON document instead of the text lines
+    bool trace = false;   // every byte on the line, on standard error
 };
 
 // Throws std::invalid_argument saying which option is wrong and why.

@@ -7,7 +7,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "common/intf_ptr.h"
 #include "common/refcounted.h"
@@ -33,6 +36,13 @@ public:
     // `device` is a port already set to 8 data bits without parity at the format's speed.
     explicit FramedLine(IntfPtr<ICPort> device) : device_(std::move(device)) {}
 
+    // Each line of the byte trace goes here: bytes sent, bytes received (as on the line, parity
+    // bit included), and the notes of the exchange that read them.
+    using TraceSink = std::function<void(const std::string& line)>;
+    void SetTrace(TraceSink sink) { trace_ = std::move(sink); }
+    // Adds a note to the trace (what the exchange made of the bytes above it).
+    void Note(const std::string& text);
+
     void SetFormat(const gauge_sim::FrameFormat& format) { format_ = format; }
     const gauge_sim::FrameFormat& Format() const { return format_; }
     AnswerTiming Timing() const { return timing_; }
@@ -57,11 +67,20 @@ public:
 
 private:
     std::uint8_t Received(std::uint8_t onLine) const;
+    void TraceReceived(std::uint8_t onLine, Clock::time_point at);
+    void FlushReceived();
+    void TraceLine(char direction, Clock::time_point at, const std::vector<std::uint8_t>& bytes, const std::string& note);
 
     IntfPtr<ICPort> device_;
     gauge_sim::FrameFormat format_;
     Clock::time_point requestSent_{};
     AnswerTiming timing_;
+
+    TraceSink trace_;
+    const Clock::time_point started_ = Clock::now();
+    // Bytes received since the last trace line, and when the first and the last came.
+    std::vector<std::uint8_t> received_;
+    Clock::time_point firstReceived_{}, lastReceived_{};
 };
 
 }  // namespace levrano::scan

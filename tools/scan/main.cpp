@@ -28,14 +28,14 @@ DCB EightBitLine() {
 
 // On a terminal only: the address being asked, rewritten in place.
 std::function<void(int, const gauge_sim::FrameFormat&)> ProgressLine(const CommandLine& options) {
-    if (!isatty(STDERR_FILENO)) return {};
+    if (!isatty(STDERR_FILENO) || options.trace) return {};
     return [last = options.lastAddress](int address, const gauge_sim::FrameFormat& format) {
         std::cerr << "\rasking address " << address << " of " << last << " in " << format.Name() << "   " << std::flush;
     };
 }
 
 std::function<void(int)> WatchProgress(const CommandLine& options) {
-    if (!isatty(STDERR_FILENO)) return {};
+    if (!isatty(STDERR_FILENO) || options.trace) return {};
     return [rounds = options.watchRounds](int round) {
         std::cerr << "\rwatching: poll " << round << " of " << rounds << "   " << std::flush;
     };
@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
         device->SetState(EightBitLine());
         device->SetTimeout(options.timeoutMs);
         auto line = IntfPtr<FramedLine>::Adopt(NewCounted<FramedLine>(device));
+        if (options.trace) line->SetTrace([](const std::string& text) { std::cerr << text << '\n'; });
 
         if (!options.json) std::cout << HeaderLine(options) << std::endl;
         ScanOptions scan{options.formats, options.firstAddress, options.lastAddress, ProgressLine(options)};

@@ -67,19 +67,6 @@ int NamedAddress(const ProbeWatch& watch) {
 
 }  // namespace
 
-const char* FaultName(AnswerFault fault) {
-    switch (fault) {
-        case AnswerFault::None: return "none";
-        case AnswerFault::Silent: return "silent";
-        case AnswerFault::Noise: return "noise";
-        case AnswerFault::BrokenFrame: return "broken-frame";
-        case AnswerFault::TooShort: return "too-short";
-        case AnswerFault::WrongCheck: return "wrong-check";
-        case AnswerFault::WrongAddress: return "wrong-address";
-    }
-    return "?";
-}
-
 std::string WatchLine(const ProbeWatch& watch) {
     const ProbeFigures f = Figures(watch);
     std::string text = TwoDigits(watch.address) + "  polls " + std::to_string(f.polls) + "  answers " +

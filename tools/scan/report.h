@@ -10,9 +10,6 @@
 
 namespace levrano::scan {
 
-// The name of a fault kind in the output: "silent", "wrong-check", ...
-const char* FaultName(AnswerFault fault);
-
 std::string HeaderLine(const CommandLine& options);
 std::string ProbeLine(const ProbeFound& probe);
 std::string SummaryLine(const ScanResult& result);

@@ -6,10 +6,23 @@ namespace levrano::scan {
 
 namespace {
 
+// What the exchange made of an attempt's bytes, for the trace.
+void NoteAttempt(FramedLine& line, char command, int address, const AttemptResult& attempt, const std::string& dataText) {
+    std::string note = std::string(1, command) + " " + (address < 10 ? "0" : "") + std::to_string(address) + ": ";
+    if (attempt.fault == AnswerFault::None)
+        note += "valid, data \"" + dataText + "\"";
+    else
+        note += FaultName(attempt.fault);
+    if (attempt.fault == AnswerFault::WrongAddress && attempt.answeredAddress >= 0)
+        note += " (names " + std::to_string(attempt.answeredAddress) + ")";
+    line.Note(note);
+}
+
 CommandResult Ask(FramedLine& line, char command, int address, std::string& dataText) {
     CommandResult result;
     ExchangeWithRetries(&line, command, MinDataLength(command), address, dataText, [&](const AttemptResult& attempt) {
         result.attempts.push_back({attempt.fault, attempt.timedOut, line.Timing()});
+        NoteAttempt(line, command, address, attempt, dataText);
         if (attempt.fault == AnswerFault::None) {
             result.valid = true;
             result.timing = line.Timing();
@@ -26,6 +39,7 @@ CommandResult Ask(FramedLine& line, char command, int address, std::string& data
 AttemptResult Knock(FramedLine& line, int address) {
     std::string dataText;
     const AttemptResult result = ExchangeOnce(&line, 'L', MinDataLength('L'), address, dataText);
+    NoteAttempt(line, 'L', address, result, dataText);
     if (result.fault != AnswerFault::Silent && result.fault != AnswerFault::None) WaitForQuiet(&line);
     return result;
 }
@@ -44,6 +58,19 @@ bool FindFormat(FramedLine& line, int address, const std::vector<gauge_sim::Fram
 }
 
 }  // namespace
+
+const char* FaultName(AnswerFault fault) {
+    switch (fault) {
+        case AnswerFault::None: return "none";
+        case AnswerFault::Silent: return "silent";
+        case AnswerFault::Noise: return "noise";
+        case AnswerFault::BrokenFrame: return "broken-frame";
+        case AnswerFault::TooShort: return "too-short";
+        case AnswerFault::WrongCheck: return "wrong-check";
+        case AnswerFault::WrongAddress: return "wrong-address";
+    }
+    return "?";
+}
 
 std::vector<int> ValidAddresses(const ScanResult& result) {
     std::vector<int> addresses;

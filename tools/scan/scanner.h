@@ -23,6 +23,9 @@ struct ScanOptions {
 
 using FaultCounts = std::map<AnswerFault, int>;
 
+// The name of a fault kind in the output: "silent", "wrong-check", ...
+const char* FaultName(AnswerFault fault);
+
 struct AttemptRecord {
     AnswerFault fault = AnswerFault::Silent;
     bool timedOut = false;

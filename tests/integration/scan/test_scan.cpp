@@ -189,6 +189,48 @@ TEST(FramedLine, SendsEachByteWithTheFormatsParityBit) {
     }
 }
 
+struct TraceCase {
+    const char* probe;
+    const char* format;
+    const char* sent;      // the request as it goes on the line
+    const char* received;  // how the answer's bytes begin
+    const char* note;      // what the exchange made of them
+};
+
+TEST(Trace, ShowsEveryByteBothWaysAndWhatTheExchangeMadeOfIt) {
+    const TraceCase cases[] = {
+        {"5", "9600N8", ">> 02 4C 30 35 03 48  (9600N8)", "<< 02 30 30 30 35 30 30 30 30 31 32 33",
+         "== L 05: valid, data \"0123456000152023456012000000+153\""},
+        {"5", "9600E7", ">> 82 CC 30 35 03 48  (9600E7)", "<< 82 30 30 30 35 30 30 30 30 B1 B2 33", "== L 05: valid"},
+        {"5:bad-check", "9600N8", ">> 02 4C 30 35 03 48", "<< 02 30 30 30 35", "== L 05: wrong-check"},
+        {"5:wrong-address=6", "9600N8", ">> 02 4C 30 35 03 48", "<< 02 30 30 30 36", "== L 05: wrong-address (names 6)"},
+        {"5:silent", "9600N8", ">> 02 4C 30 35 03 48", nullptr, "== L 05: silent"},
+    };
+    for (const TraceCase& c : cases) {
+        SCOPED_TRACE(std::string(c.probe) + " in " + c.format);
+        ScanLine line(c.format, {c.probe}, 100);
+        std::vector<std::string> trace;
+        line.Line().SetTrace([&](const std::string& text) { trace.push_back(text); });
+        line.Scan(c.format, 5, 5);
+        std::string all;
+        for (const std::string& text : trace) all += text + "\n";
+        ASSERT_FALSE(trace.empty());
+        EXPECT_NE(std::string::npos, trace[0].find(c.sent)) << all;
+        // The first answer's bytes, however the machine's timing split them into lines.
+        std::string firstAnswer;
+        for (std::size_t i = 1; i < trace.size() && trace[i].find("==") == std::string::npos; ++i) {
+            const std::size_t from = trace[i].find("<< ");
+            if (from != std::string::npos) firstAnswer += (firstAnswer.empty() ? "<< " : " ") + trace[i].substr(from + 3, trace[i].find("  (") - from - 3);
+        }
+        if (c.received) {
+            EXPECT_EQ(0u, firstAnswer.find(c.received)) << all;
+        } else {
+            EXPECT_EQ(std::string::npos, all.find("<<")) << all;
+        }
+        EXPECT_NE(std::string::npos, all.find(c.note)) << all;
+    }
+}
+
 struct OptionCase {
     std::vector<std::string> args;
     const char* error;  // part of the error, or null when the options are good
