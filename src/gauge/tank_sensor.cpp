@@ -50,18 +50,6 @@ constexpr long double kTemperatureThreshold = 0.2L;
 constexpr long double kDensityThreshold = 0.2L;
 constexpr long double kMassThreshold = 0.2L;
 
-// Holds the line for one probe's exchanges; gives it back however the poll ends.
-class PortLock {
-public:
-    explicit PortLock(ICPort* port) : port_(port) { port_->Lock(); }
-    ~PortLock() { port_->Unlock(); }
-    PortLock(const PortLock&) = delete;
-    PortLock& operator=(const PortLock&) = delete;
-
-private:
-    ICPort* port_;
-};
-
 std::uint8_t Xor(const std::uint8_t* bytes, int count) {
     std::uint8_t x = 0;
     for (int i = 0; i < count; ++i) x ^= bytes[i];

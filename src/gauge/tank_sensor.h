@@ -27,6 +27,18 @@ inline constexpr std::int32_t kStatusPollingNotStarted = 50;
 // The exchange with one probe as free functions, so that a tool on the same line (the line
 // scanner) speaks the protocol exactly as the polling thread does.
 
+// Holds the line for a run of exchanges; gives it back however the run ends.
+class PortLock {
+public:
+    explicit PortLock(ICPort* port) : port_(port) { port_->Lock(); }
+    ~PortLock() { port_->Unlock(); }
+    PortLock(const PortLock&) = delete;
+    PortLock& operator=(const PortLock&) = delete;
+
+private:
+    ICPort* port_;
+};
+
 // Why an attempt at an answer failed.
 enum class AnswerFault {
     None,          // a valid answer

@@ -100,7 +100,7 @@ ScanResult Scan(FramedLine& line, const ScanOptions& options) {
     bool settled = options.formats.size() == 1;
     if (settled) result.format = options.formats.front();
     line.SetFormat(options.formats.front());
-    line.Lock();
+    const PortLock hold(&line);
     for (int address = options.firstAddress; address <= options.lastAddress; ++address) {
         if (options.progress) options.progress(address, line.Format());
         const AttemptResult first = Knock(line, address);
@@ -113,7 +113,6 @@ ScanResult Scan(FramedLine& line, const ScanOptions& options) {
         if (settled) result.format = line.Format();
         result.probes.push_back(PollProbe(line, address));
     }
-    line.Unlock();
     return result;
 }
 

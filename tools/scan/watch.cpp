@@ -43,12 +43,11 @@ std::vector<ProbeWatch> Watch(FramedLine& line, const std::vector<int>& addresse
                               const std::function<void(int round)>& progress) {
     std::vector<ProbeWatch> watches;
     for (int address : addresses) watches.push_back({address, {}});
-    line.Lock();
+    const PortLock hold(&line);
     for (int round = 1; round <= rounds; ++round) {
         if (progress) progress(round);
         for (ProbeWatch& watch : watches) watch.polls.push_back(PollProbe(line, watch.address));
     }
-    line.Unlock();
     return watches;
 }
 
