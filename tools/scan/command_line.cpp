@@ -62,6 +62,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             Addresses(next(), line);
         else if (option == "--timeout")
             line.timeoutMs = Integer(option, next(), 1, kLongestTimeoutMs);
+        else if (option == "--write-config")
+            line.configFile = next();
         else if (option == "--trace")
             line.trace = true;
         else if (option == "--json")
@@ -78,6 +80,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string HelpText() {
     return R"(Usage: levrano-scan --port DEVICE [--mode 9600N8|9600E7|9600O7|auto]
                     [--addresses FIRST[-LAST]] [--timeout MS] [--watch N] [--json] [--trace]
+                    [--write-config FILE]
 
 Finds the Levrano tank gauge probes on a serial line. It asks every address for "L"
 (levels, volumes, temperature) and each address that answers also for "M" (density),
@@ -124,6 +127,16 @@ Options:
                      in hexadecimal, and after each attempt a "==" line with what the
                      module's exchange made of it: "L 07: valid, data "..."" or the kind
                      of fault
+  --write-config FILE
+                     write the module's configuration file for what was found, as the
+                     configurator writes it: "port" with number 1, the format found,
+                     the time-out (the one --watch proposes, else --timeout) and delay
+                     500; "Tanks" with default false and one "item" per probe that gave a
+                     valid answer: tankid 0 (bind each to its tank in the configurator),
+                     its address, hasD false when "M" failed, the others true. Written
+                     through the module's XML writer, atomically; an existing FILE is
+                     never overwritten (the tool stops with an error and it stays as it
+                     was), and nothing is written when no probe answered
   --help, -h         print this text
 
 Output (standard output; numbers always with a decimal point, whatever the locale):

@@ -18,6 +18,7 @@ struct CommandLine {
     int watchRounds = 0;  // polls of each probe found after the scan; 0: none
     bool json = false;    // one JSON document instead of the text lines
     bool trace = false;   // every byte on the line, on standard error
+    std::string configFile;  // the module's configuration file to write; empty: none
 };
 
 // Throws std::invalid_argument saying which option is wrong and why.

@@ -81,13 +81,9 @@ std::string Watched(const ProbeWatch& watch) {
 }
 
 std::string Watch(const std::vector<ProbeWatch>& watches) {
-    Clock::duration longestWait{};
     std::string probes;
-    for (const ProbeWatch& watch : watches) {
-        longestWait = std::max(longestWait, Figures(watch).longestWait);
-        probes += (probes.empty() ? "\n    " : ",\n    ") + Watched(watch);
-    }
-    const std::chrono::milliseconds timeout = ProposedTimeout(longestWait);
+    for (const ProbeWatch& watch : watches) probes += (probes.empty() ? "\n    " : ",\n    ") + Watched(watch);
+    const std::chrono::milliseconds timeout = ProposedTimeout(LongestWait(watches));
     return "{\"probes\": [" + probes + "],\n   \"timeout_ms\": " + std::to_string(timeout.count()) +
            ", \"pass_ms\": " + Milliseconds(PassTime(watches, timeout)) + "}";
 }

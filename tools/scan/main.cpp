@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "scan/command_line.h"
+#include "scan/config_file.h"
 #include "scan/framed_line.h"
 #include "scan/json_report.h"
 #include "scan/report.h"
@@ -39,6 +40,12 @@ std::function<void(int)> WatchProgress(const CommandLine& options) {
     return [rounds = options.watchRounds](int round) {
         std::cerr << "\rwatching: poll " << round << " of " << rounds << "   " << std::flush;
     };
+}
+
+// The time-out a watch proposes for the line, else the one the scan ran with.
+std::chrono::milliseconds ConfiguredTimeout(const CommandLine& options, const std::vector<ProbeWatch>& watches) {
+    if (watches.empty()) return std::chrono::milliseconds(options.timeoutMs);
+    return ProposedTimeout(LongestWait(watches));
 }
 
 void EndProgressLine() {
@@ -85,6 +92,8 @@ int main(int argc, char** argv) {
             }
         }
         if (options.json) std::cout << JsonReport(options, result, watches) << std::flush;
+        if (!options.configFile.empty() && ValidProbes(result) > 0)
+            WriteConfiguration(options.configFile, *result.format, ConfiguredTimeout(options, watches), result);
         return ValidProbes(result) > 0 ? 0 : 1;
     } catch (const std::exception& e) {
         EndProgressLine();

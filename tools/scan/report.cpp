@@ -78,8 +78,7 @@ std::string WatchLine(const ProbeWatch& watch) {
 }
 
 std::string WatchSummaryLine(const std::vector<ProbeWatch>& watches) {
-    Clock::duration longestWait{};
-    for (const ProbeWatch& watch : watches) longestWait = std::max(longestWait, Figures(watch).longestWait);
+    const Clock::duration longestWait = LongestWait(watches);
     const std::chrono::milliseconds timeout = ProposedTimeout(longestWait);
     const double pass = std::chrono::duration<double>(PassTime(watches, timeout)).count();
     return "line: proposed time-out " + std::to_string(timeout.count()) + " ms (longest wait " +

@@ -72,6 +72,12 @@ std::chrono::milliseconds ProposedTimeout(Clock::duration longestWait) {
     return kTimeoutStep * steps;
 }
 
+Clock::duration LongestWait(const std::vector<ProbeWatch>& watches) {
+    Clock::duration longest{};
+    for (const ProbeWatch& watch : watches) longest = std::max(longest, Figures(watch).longestWait);
+    return longest;
+}
+
 Clock::duration PassTime(const std::vector<ProbeWatch>& watches, std::chrono::milliseconds timeout) {
     Clock::duration total{};
     std::size_t rounds = 0;

@@ -40,6 +40,9 @@ ProbeFigures Figures(const ProbeWatch& watch);
 // as margin, rounded up to a multiple of 50 ms.
 std::chrono::milliseconds ProposedTimeout(Clock::duration longestWait);
 
+// The longest wait of all the probes' valid answers: what the line's time-out must cover.
+Clock::duration LongestWait(const std::vector<ProbeWatch>& watches);
+
 // What one pass of the module over these probes would have taken on average with `timeout`:
 // each attempt as it went (an answer until its last byte; a read that gave up costs the
 // time-out and the quiet gap after it another), and the 200 ms before each retry.
