@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -26,11 +27,28 @@ struct ScanRun {
     std::string out, err;
 };
 
-ScanRun RunScan(const QStringList& args) {
+ScanRun RunProgram(const char* program, const QStringList& args) {
     QProcess process;
-    process.start(LEVRANO_SCAN_PATH, args);
+    process.start(program, args);
     EXPECT_TRUE(process.waitForFinished(120'000)) << "levrano-scan did not finish";
     return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+ScanRun RunScan(const QStringList& args) { return RunProgram(LEVRANO_SCAN_PATH, args); }
+
+// Whether the station printed a row: tank number, probe address, "OK", level.
+bool StationShows(const std::string& out, const std::vector<std::string>& row) {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> tokens;
+        for (std::string word; words >> word;) tokens.push_back(word);
+        // "SECONDS s NUMBER ADDRESS STATUS LEVEL ..."
+        if (tokens.size() >= 2 + row.size() && tokens[1] == "s" &&
+            std::equal(row.begin(), row.end(), tokens.begin() + 2))
+            return true;
+    }
+    return false;
 }
 
 class WriteConfig : public ::testing::Test {
@@ -38,7 +56,7 @@ protected:
     void SetUp() override {
         gauge_sim::SimulatorOptions options;
         options.format = gauge_sim::ParseFrameFormat("9600E7");
-        for (const char* probe : {"3", "7:silent-m", "9:bad-check"})
+        for (const char* probe : {"3:level=2.5", "7:silent-m,level=0.75", "9:bad-check"})
             for (gauge_sim::ProbeSettings& p : gauge_sim::ParseProbe(probe)) options.probes.push_back(std::move(p));
         sim_ = std::make_unique<gauge_sim::Simulator>(options);
         device_ = QString::fromStdString(sim_->OpenPseudoTerminal());
@@ -78,6 +96,24 @@ TEST_F(WriteConfig, WritesThePortAndOneEntryPerProbeInTheConfiguratorsLayout) {
     EXPECT_EQ(100, ReadInteger(root, "port", "timeout", 0));
     EXPECT_FALSE(ReadBool(root, "tanks", "default", true));
     EXPECT_EQ(2, Count(FindNode(root, "tanks", false)));
+}
+
+TEST_F(WriteConfig, TheStationReadsEveryProbeOnceTheTanksAreBound) {
+    ASSERT_EQ(0, Scan().exitCode);
+    // Binding each entry to a tank, as the configurator does: tank 1 on probe 3, tank 2 on 7.
+    {
+        const auto document = LoadXmlDocument(file_);
+        TXmlNode* tanks = FindNode(document.get(), "tanks", false);
+        ASSERT_EQ(2, Count(tanks));
+        WriteInteger(Child(tanks, 0), {}, "tankid", 1);
+        WriteInteger(Child(tanks, 1), {}, "tankid", 2);
+        ASSERT_TRUE(SaveXmlDocument(document.get(), file_));
+    }
+    const ScanRun station = RunProgram(LEVRANO_STATION_PATH, {"--config", QString::fromStdString(file_), "--tanks", "2",
+                                                              "--port", "1=" + device_, "--duration", "3"});
+    EXPECT_EQ(0, station.exitCode) << station.err;
+    EXPECT_TRUE(StationShows(station.out, {"1", "3", "OK", "2.50000"})) << station.out;
+    EXPECT_TRUE(StationShows(station.out, {"2", "7", "OK", "0.75000"})) << station.out;
 }
 
 TEST_F(WriteConfig, NeverOverwritesAnExistingFile) {
