@@ -79,8 +79,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string HelpText() {
     return R"(Usage: levrano-scan --port DEVICE [--mode 9600N8|9600E7|9600O7|auto]
-                    [--addresses FIRST[-LAST]] [--timeout MS] [--watch N] [--json] [--trace]
-                    [--write-config FILE]
+                    [--addresses FIRST[-LAST]] [--timeout MS] [--watch N]
+                    [--json] [--trace] [--write-config FILE]
 
 Finds the Levrano tank gauge probes on a serial line. It asks every address for "L"
 (levels, volumes, temperature) and each address that answers also for "M" (density),
@@ -112,10 +112,10 @@ Options:
                      95th percentile and maximum, the longest wait of one byte read in a
                      valid answer and the time-out that covers it; then the line's
                      proposed time-out (the longest wait of all, plus 50%, rounded up to
-                     a multiple of 50 ms) and the time one pass of the module over these
-                     probes would take with it (each attempt as it went; a read that gave
-                     up costs the time-out and the quiet gap after it another; 200 ms
-                     before each retry). Scan with a generous --timeout so that slow
+                     a multiple of 50 ms) and the time one pass of the module over
+                     these probes would take with it (each attempt as it went; a read
+                     that gave up costs the time-out and the quiet gap after it
+                     another; 200 ms before each retry). Scan with a generous --timeout so that slow
                      answers are measured rather than lost
   --json             print the results as one JSON document instead of the text lines
                      (see below)
@@ -130,9 +130,10 @@ Options:
   --write-config FILE
                      write the module's configuration file for what was found, as the
                      configurator writes it: "port" with number 1, the format found,
-                     the time-out (the one --watch proposes, else --timeout) and delay
-                     500; "Tanks" with default false and one "item" per probe that gave a
-                     valid answer: tankid 0 (bind each to its tank in the configurator),
+                     the time-out (the one --watch proposes, else --timeout) and
+                     delay 500; "Tanks" with default false and one "item" per probe
+                     that gave a valid answer: tankid 0 (bind each to its tank in the
+                     configurator),
                      its address, hasD false when "M" failed, the others true. Written
                      through the module's XML writer, atomically; an existing FILE is
                      never overwritten (the tool stops with an error and it stays as it
@@ -156,21 +157,21 @@ JSON (--json): {"port", "mode", "addresses": [FIRST, LAST], "timeout_ms", "forma
   and mass null when "M" failed; no values when "valid" is false), "latency_ms":
   {"L", "M"} (null where no valid answer), "faults": {KIND: COUNT}, "answered_as" (only
   after wrong-address answers)}], and with --watch "watch": {"probes": [{"address",
-  "polls", "answers", "faults", "latency_ms": {"median", "p95", "max"}, "longest_wait_ms",
-  "timeout_ms"}], "timeout_ms" (proposed for the line), "pass_ms"}}. Values in metres,
+  "polls", "answers", "faults", "latency_ms": {"median", "p95", "max"},
+  "longest_wait_ms", "timeout_ms"}], "timeout_ms" (proposed for the line), "pass_ms"}}. Values in metres,
   cubic metres, degrees Celsius, kg/m3 and kg, as in the text lines.
 
 The line itself runs at 8 data bits without parity: the 7-bit formats are made and
 checked by levrano-scan, which sees each byte's parity bit and so tells even parity
 from odd; a byte with a wrong parity bit is taken as 0x00, which breaks its frame.
 
-Exit status: 0 when a probe gave a valid answer, 1 when none did, 2 for a wrong option
-or a line that cannot be opened.
+Exit status: 0 when a probe gave a valid answer, 1 when none did, 2 for a wrong option,
+a line that cannot be opened, or a configuration file that exists or cannot be written.
 
 Examples:
   levrano-scan --port /dev/ttyUSB0
   levrano-scan --port /dev/ttyUSB0 --mode auto --addresses 1-20 --timeout 500
-  levrano-scan --port /dev/ttyUSB0 --timeout 1000 --watch 50
+  levrano-scan --port /dev/ttyUSB0 --timeout 1000 --watch 50 --write-config levrano.xml
 )";
 }
 
