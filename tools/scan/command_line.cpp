@@ -115,8 +115,8 @@ Options:
                      a multiple of 50 ms) and the time one pass of the module over
                      these probes would take with it (each attempt as it went; a read
                      that gave up costs the time-out and the quiet gap after it
-                     another; 200 ms before each retry). Scan with a generous --timeout so that slow
-                     answers are measured rather than lost
+                     another; 200 ms before each retry). Scan with a generous
+                     --timeout so that slow answers are measured rather than lost
   --json             print the results as one JSON document instead of the text lines
                      (see below)
   --trace            print every byte on the line on standard error (and no progress
@@ -133,11 +133,11 @@ Options:
                      the time-out (the one --watch proposes, else --timeout) and
                      delay 500; "Tanks" with default false and one "item" per probe
                      that gave a valid answer: tankid 0 (bind each to its tank in the
-                     configurator),
-                     its address, hasD false when "M" failed, the others true. Written
-                     through the module's XML writer, atomically; an existing FILE is
-                     never overwritten (the tool stops with an error and it stays as it
-                     was), and nothing is written when no probe answered
+                     configurator), its address, hasD false when "M" failed, the
+                     others true. Written through the module's XML writer,
+                     atomically; an existing FILE is never overwritten (the tool
+                     stops with an error and it stays as it was), and nothing is
+                     written when no probe answered
   --help, -h         print this text
 
 Output (standard output; numbers always with a decimal point, whatever the locale):
@@ -158,8 +158,8 @@ JSON (--json): {"port", "mode", "addresses": [FIRST, LAST], "timeout_ms", "forma
   {"L", "M"} (null where no valid answer), "faults": {KIND: COUNT}, "answered_as" (only
   after wrong-address answers)}], and with --watch "watch": {"probes": [{"address",
   "polls", "answers", "faults", "latency_ms": {"median", "p95", "max"},
-  "longest_wait_ms", "timeout_ms"}], "timeout_ms" (proposed for the line), "pass_ms"}}. Values in metres,
-  cubic metres, degrees Celsius, kg/m3 and kg, as in the text lines.
+  "longest_wait_ms", "timeout_ms"}], "timeout_ms" (proposed for the line), "pass_ms"}}.
+  Values in metres, cubic metres, degrees Celsius, kg/m3 and kg, as in the text lines.
 
 The line itself runs at 8 data bits without parity: the 7-bit formats are made and
 checked by levrano-scan, which sees each byte's parity bit and so tells even parity
