@@ -50,24 +50,6 @@ constexpr long double kTemperatureThreshold = 0.2L;
 constexpr long double kDensityThreshold = 0.2L;
 constexpr long double kMassThreshold = 0.2L;
 
-// The seven values of one poll.
-struct Reading {
-    float level = 0, volume = 0, waterLevel = 0, waterVolume = 0, temperature = 0, density = 0, mass = 0;
-    bool densityMeasured = false;
-};
-
-// Holds the line for one probe's exchanges; gives it back however the poll ends.
-class PortLock {
-public:
-    explicit PortLock(ICPort* port) : port_(port) { port_->Lock(); }
-    ~PortLock() { port_->Unlock(); }
-    PortLock(const PortLock&) = delete;
-    PortLock& operator=(const PortLock&) = delete;
-
-private:
-    ICPort* port_;
-};
-
 std::uint8_t Xor(const std::uint8_t* bytes, int count) {
     std::uint8_t x = 0;
     for (int i = 0; i < count; ++i) x ^= bytes[i];
@@ -81,20 +63,26 @@ bool ReadByte(ICPort* port, std::uint8_t& byte) {
     return status && status->IsOk() && received == 1;
 }
 
-// The port's reads for one attempt; remembers whether one of them came back empty-handed.
+// The port's reads for one attempt; remembers whether one of them came back empty-handed and
+// whether any byte came at all.
 class AttemptReader {
 public:
     explicit AttemptReader(ICPort* port) : port_(port) {}
     bool Byte(std::uint8_t& byte) {
-        if (ReadByte(port_, byte)) return true;
+        if (ReadByte(port_, byte)) {
+            anyByte_ = true;
+            return true;
+        }
         timedOut_ = true;
         return false;
     }
     bool TimedOut() const { return timedOut_; }
+    bool AnyByte() const { return anyByte_; }
 
 private:
     ICPort* port_;
     bool timedOut_ = false;
+    bool anyByte_ = false;
 };
 
 // Reads until an STX, skipping at most kStraySkipped other bytes. A failed read ends the search
@@ -116,14 +104,6 @@ int ReadBody(AttemptReader& line, FrameBuffer& frame) {
         ++held;
         if (held > kMaxFrame) return 0;
         if (frame[static_cast<std::size_t>(held - 1)] == kEtx) return held;
-    }
-}
-
-// Reads and drops whatever still arrives until one read finds the line silent, so that a late
-// answer to this request cannot stand for the next one.
-void WaitForQuiet(ICPort* port) {
-    std::uint8_t dropped = 0;
-    for (int i = 0; i < kQuietGapBytes && ReadByte(port, dropped); ++i) {
     }
 }
 
@@ -172,36 +152,37 @@ long long Field(std::string_view text, std::size_t first, std::size_t length) {
     return negative ? -value : value;
 }
 
-// The "L" data text: levels in hundredths of a millimetre, volumes in litres, the temperature in
-// tenths of a degree with its sign apart. Divisions run in extended precision and only the
-// quotient is rounded to the stored float.
-void DecodeLevelData(std::string_view text, Reading& r) {
-    r.level = static_cast<float>(Field(text, 1, 7) / 100.0L / 1000.0L);
-    r.waterLevel = static_cast<float>(Field(text, 8, 7) / 100.0L / 1000.0L);
-    r.volume = static_cast<float>(Field(text, 15, 5) / 1000.0L);
-    r.waterVolume = static_cast<float>(Field(text, 20, 4) / 1000.0L);
-    const long double temperature = Field(text, 30, 3) / 10.0L;
-    r.temperature = static_cast<float>(text[28] == '-' ? -temperature : temperature);
-}
-
-// The "M" data text: the density in hundredths of a kilogram per cubic metre.
-float DecodeDensityData(std::string_view text) { return static_cast<float>(Field(text, 1, 5) / 100.0L); }
-
-// One attempt's answer after its request: 0 with the data text in `dataText`, 20 or 30.
-std::int32_t Attempt(AttemptReader& line, char command, int minDataLength, int address, std::string& dataText) {
+// One attempt's answer after its request; on None the data text is in `dataText`.
+AttemptResult ReadAnswer(AttemptReader& line, char command, int minDataLength, int address, std::string& dataText) {
+    AttemptResult result;
     FrameBuffer frame{};
-    if (!FindStx(line, frame)) return kStatusNoLink;
-
+    if (!FindStx(line, frame)) {
+        result.fault = line.AnyByte() ? AnswerFault::Noise : AnswerFault::Silent;
+        return result;
+    }
+    result.fault = AnswerFault::BrokenFrame;
     const int held = ReadBody(line, frame);
     const int dataLength = held - kFrameOverhead;
-    if (held == 0 || dataLength < minDataLength || dataLength > LongestData(command)) return kStatusLineFailure;
+    if (held == 0 || dataLength > LongestData(command)) return result;
+    if (dataLength < minDataLength) {
+        result.fault = AnswerFault::TooShort;
+        return result;
+    }
     std::uint8_t check = 0;
-    if (!line.Byte(check)) return kStatusLineFailure;
-    if (Xor(frame.data(), held) != check || FrameAddress(frame) != address) return kStatusLineFailure;
-    if (!HoldsOnlyProbeBytes(frame, held, command)) return kStatusLineFailure;
-
-    dataText.assign(reinterpret_cast<const char*>(frame.data()) + kDataOffset, static_cast<std::size_t>(dataLength));
-    return kStatusValid;
+    if (!line.Byte(check)) return result;
+    result.answeredAddress = FrameAddress(frame);
+    // Foreign bytes before the address: a slipped-in byte can shift the address digits.
+    if (Xor(frame.data(), held) != check)
+        result.fault = AnswerFault::WrongCheck;
+    else if (!HoldsOnlyProbeBytes(frame, held, command))
+        result.fault = AnswerFault::BrokenFrame;
+    else if (result.answeredAddress != address)
+        result.fault = AnswerFault::WrongAddress;
+    else
+        result.fault = AnswerFault::None;
+    if (result.fault == AnswerFault::None)
+        dataText.assign(reinterpret_cast<const char*>(frame.data()) + kDataOffset, static_cast<std::size_t>(dataLength));
+    return result;
 }
 
 bool Exceeds(float fresh, float stored, long double threshold) {
@@ -210,7 +191,7 @@ bool Exceeds(float fresh, float stored, long double threshold) {
 
 // Whether a poll's result differs enough from the stored record to be stored and told. A status
 // change always counts; a repeated failure never does; volumes take no part.
-bool IsChange(const TTankSensor& stored, std::int32_t status, const Reading& fresh) {
+bool IsChange(const TTankSensor& stored, std::int32_t status, const ProbeReading& fresh) {
     if (status != stored.Status) return true;
     if (status != kStatusValid) return false;
     return fresh.densityMeasured != stored.DensityMeasured ||
@@ -222,6 +203,69 @@ bool IsChange(const TTankSensor& stored, std::int32_t status, const Reading& fre
 }
 
 }  // namespace
+
+std::int32_t StatusOf(AnswerFault fault) {
+    switch (fault) {
+        case AnswerFault::None: return kStatusValid;
+        case AnswerFault::Silent:
+        case AnswerFault::Noise: return kStatusNoLink;
+        default: return kStatusLineFailure;
+    }
+}
+
+std::array<std::uint8_t, 6> RequestFrame(char command, int address) {
+    std::array<std::uint8_t, 6> request = {kStx, static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(0x30 + address / 10),
+                                           static_cast<std::uint8_t>(0x30 + address % 10), kEtx, 0};
+    request[5] = Xor(request.data(), 5);
+    return request;
+}
+
+int MinDataLength(char command) { return command == 'L' ? kLevelDataLength : kDensityDataLength; }
+
+AttemptResult ExchangeOnce(ICPort* port, char command, int minDataLength, int address, std::string& dataText) {
+    const auto request = RequestFrame(command, address);
+    port->Purge();
+    IntfPtr<IStatus>::Adopt(port->Write(request.data(), static_cast<std::int32_t>(request.size())));  // a lost request shows as silence
+    AttemptReader line(port);
+    AttemptResult result = ReadAnswer(line, command, minDataLength, address, dataText);
+    result.timedOut = line.TimedOut();
+    return result;
+}
+
+// A late answer to this request must not stand for the next one.
+void WaitForQuiet(ICPort* port) {
+    std::uint8_t dropped = 0;
+    for (int i = 0; i < kQuietGapBytes && ReadByte(port, dropped); ++i) {
+    }
+}
+
+std::int32_t ExchangeWithRetries(ICPort* port, char command, int minDataLength, int address, std::string& dataText,
+                                 const std::function<void(const AttemptResult&)>& attemptSeen) {
+    std::int32_t result = kStatusInitializing;
+    for (int attempt = 1; result != kStatusValid && attempt <= kAttempts; ++attempt) {
+        if (attempt > 1) Sleep(kRetryPause);
+        const AttemptResult outcome = ExchangeOnce(port, command, minDataLength, address, dataText);
+        if (attemptSeen) attemptSeen(outcome);
+        result = StatusOf(outcome.fault);
+        if (outcome.timedOut) WaitForQuiet(port);
+    }
+    return result;
+}
+
+// The "L" data text: levels in hundredths of a millimetre, volumes in litres, the temperature in
+// tenths of a degree with its sign apart. Divisions run in extended precision and only the
+// quotient is rounded to the stored float.
+void DecodeLevelData(std::string_view text, ProbeReading& r) {
+    r.level = static_cast<float>(Field(text, 1, 7) / 100.0L / 1000.0L);
+    r.waterLevel = static_cast<float>(Field(text, 8, 7) / 100.0L / 1000.0L);
+    r.volume = static_cast<float>(Field(text, 15, 5) / 1000.0L);
+    r.waterVolume = static_cast<float>(Field(text, 20, 4) / 1000.0L);
+    const long double temperature = Field(text, 30, 3) / 10.0L;
+    r.temperature = static_cast<float>(text[28] == '-' ? -temperature : temperature);
+}
+
+// The "M" data text: the density in hundredths of a kilogram per cubic metre.
+float DecodeDensityData(std::string_view text) { return static_cast<float>(Field(text, 1, 5) / 100.0L); }
 
 TTankSensor::~TTankSensor() {
     Lock();
@@ -241,33 +285,19 @@ void TTankSensor::SetAdapter(TSensorAdapter* adapter) {
 }
 
 std::int32_t TTankSensor::Exchange(char command, int minDataLength) {
-    ICPort* port = Owner()->Port();
-    std::uint8_t request[6] = {kStx, static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(0x30 + Address / 10),
-                               static_cast<std::uint8_t>(0x30 + Address % 10), kEtx, 0};
-    request[5] = Xor(request, 5);
-
-    std::int32_t result = kStatusInitializing;
-    for (int attempt = 1; result != kStatusValid && attempt <= kAttempts; ++attempt) {
-        if (attempt > 1) Sleep(kRetryPause);
-        port->Purge();
-        IntfPtr<IStatus>::Adopt(port->Write(request, sizeof request));  // a lost request shows as silence
-        AttemptReader line(port);
-        result = Attempt(line, command, minDataLength, Address, dataText_);
-        if (line.TimedOut()) WaitForQuiet(port);
-    }
-    return result;
+    return ExchangeWithRetries(Owner()->Port(), command, minDataLength, Address, dataText_);
 }
 
 void TTankSensor::Poll() {
-    Reading fresh;
+    ProbeReading fresh;
     std::int32_t status;
     {
         PortLock line(Owner()->Port());
-        status = Exchange('L', kLevelDataLength);
+        status = Exchange('L', MinDataLength('L'));
         if (status == kStatusValid) {
             DecodeLevelData(dataText_, fresh);
             // Without a density the level reading still stands; density and mass read 0.
-            fresh.densityMeasured = Exchange('M', kDensityDataLength) == kStatusValid;
+            fresh.densityMeasured = Exchange('M', MinDataLength('M')) == kStatusValid;
             if (fresh.densityMeasured) fresh.density = DecodeDensityData(dataText_);
             fresh.mass = fresh.volume * fresh.density;
         }

@@ -2,8 +2,11 @@
 // the probe's record, and the texts of its status codes.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/intf_ptr.h"
 #include "gauge/portcontroller.h"
@@ -20,6 +23,67 @@ inline constexpr std::int32_t kStatusLineFailure = 30;
 inline constexpr std::int32_t kStatusCalibrationFailure = 40;
 // Published for every tank when the polling thread could not be started.
 inline constexpr std::int32_t kStatusPollingNotStarted = 50;
+
+// The exchange with one probe as free functions, so that a tool on the same line (the line
+// scanner) speaks the protocol exactly as the polling thread does.
+
+// Holds the line for a run of exchanges; gives it back however the run ends.
+class PortLock {
+public:
+    explicit PortLock(ICPort* port) : port_(port) { port_->Lock(); }
+    ~PortLock() { port_->Unlock(); }
+    PortLock(const PortLock&) = delete;
+    PortLock& operator=(const PortLock&) = delete;
+
+private:
+    ICPort* port_;
+};
+
+// Why an attempt at an answer failed.
+enum class AnswerFault {
+    None,          // a valid answer
+    Silent,        // not one byte arrived
+    Noise,         // bytes arrived but no STX among them
+    BrokenFrame,   // the frame broke off, outgrew the limit, lacked its check byte or held foreign bytes
+    TooShort,      // less data text than the command's decoding reads
+    WrongCheck,    // the check byte does not match
+    WrongAddress,  // a well-formed answer for another address
+};
+
+// The status code a failed attempt leaves: 20 when no frame began, else 30; 0 for None.
+std::int32_t StatusOf(AnswerFault fault);
+
+struct AttemptResult {
+    AnswerFault fault = AnswerFault::Silent;
+    bool timedOut = false;   // a read came back empty-handed: the line needs its quiet gap
+    int answeredAddress = -1;  // the address the frame named, where it named one
+};
+
+// The six request bytes for `command` to `address`.
+std::array<std::uint8_t, 6> RequestFrame(char command, int address);
+
+// The data text characters each command's decoding reads: 32 for "L", 5 for "M".
+int MinDataLength(char command);
+
+// One attempt: purges the port, writes the request and reads the answer; on None the answer's
+// data text is in `dataText`. The caller holds the port's lock.
+AttemptResult ExchangeOnce(ICPort* port, char command, int minDataLength, int address, std::string& dataText);
+
+// Reads away whatever still arrives until one read finds the line silent.
+void WaitForQuiet(ICPort* port);
+
+// Up to three attempts, 200 ms apart, each followed by a quiet gap when it timed out; returns 0,
+// 20 or 30. `attemptSeen` hears of each attempt's result.
+std::int32_t ExchangeWithRetries(ICPort* port, char command, int minDataLength, int address, std::string& dataText,
+                                 const std::function<void(const AttemptResult&)>& attemptSeen = {});
+
+// The values of one poll, decoded from the data texts.
+struct ProbeReading {
+    float level = 0, volume = 0, waterLevel = 0, waterVolume = 0, temperature = 0, density = 0, mass = 0;
+    bool densityMeasured = false;
+};
+void DecodeLevelData(std::string_view text, ProbeReading& reading);
+float DecodeDensityData(std::string_view text);
 
 // What a probe tells about its stored readings (the tank adapter). Both calls are made with the
 // probe's lock held, so an adapter that detaches itself under that lock is never called after.

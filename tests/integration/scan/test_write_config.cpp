@@ -1,0 +1,137 @@
+// --write-config: the module's configuration file for what the scan found, in the configurator's
+// layout, never over an existing file.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "gauge-sim/command_line.h"
+#include "gauge-sim/simulator.h"
+#include "xml/xmldoc.h"
+
+namespace levrano::test {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct ScanRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+ScanRun RunProgram(const char* program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    EXPECT_TRUE(process.waitForFinished(120'000)) << "levrano-scan did not finish";
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+ScanRun RunScan(const QStringList& args) { return RunProgram(LEVRANO_SCAN_PATH, args); }
+
+// Whether the station printed a row: tank number, probe address, "OK", level.
+bool StationShows(const std::string& out, const std::vector<std::string>& row) {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> tokens;
+        for (std::string word; words >> word;) tokens.push_back(word);
+        // "SECONDS s NUMBER ADDRESS STATUS LEVEL ..."
+        if (tokens.size() >= 2 + row.size() && tokens[1] == "s" &&
+            std::equal(row.begin(), row.end(), tokens.begin() + 2))
+            return true;
+    }
+    return false;
+}
+
+class WriteConfig : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gauge_sim::SimulatorOptions options;
+        options.format = gauge_sim::ParseFrameFormat("9600E7");
+        for (const char* probe : {"3:level=2.5", "7:silent-m,level=0.75", "9:bad-check"})
+            for (gauge_sim::ProbeSettings& p : gauge_sim::ParseProbe(probe)) options.probes.push_back(std::move(p));
+        sim_ = std::make_unique<gauge_sim::Simulator>(options);
+        device_ = QString::fromStdString(sim_->OpenPseudoTerminal());
+        sim_->Start();
+        ASSERT_TRUE(dir_.isValid());
+        file_ = dir_.filePath("levrano.xml").toStdString();
+    }
+
+    ScanRun Scan() {
+        return RunScan({"--port", device_, "--mode", "auto", "--addresses", "2-9", "--timeout", "100", "--write-config",
+                        QString::fromStdString(file_)});
+    }
+
+    std::unique_ptr<gauge_sim::Simulator> sim_;
+    QString device_;
+    QTemporaryDir dir_;
+    std::string file_;
+};
+
+TEST_F(WriteConfig, WritesThePortAndOneEntryPerProbeInTheConfiguratorsLayout) {
+    const ScanRun run = Scan();
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const std::string item3 = "    <item\r\n      tankid=\"0\"\r\n      address=\"3\"\r\n      hasH=\"true\"\r\n"
+                              "      hasV=\"true\"\r\n      hasD=\"true\"\r\n      hasT=\"true\"\r\n      hasW=\"true\"\r\n    />\r\n";
+    const std::string item7 = "    <item\r\n      tankid=\"0\"\r\n      address=\"7\"\r\n      hasH=\"true\"\r\n"
+                              "      hasV=\"true\"\r\n      hasD=\"false\"\r\n      hasT=\"true\"\r\n      hasW=\"true\"\r\n    />\r\n";
+    const std::string expected = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<levrano>\r\n"
+                                 "  <port\r\n    number=\"1\"\r\n    mode=\"9600E7\"\r\n    timeout=\"100\"\r\n    delay=\"500\"\r\n  />\r\n"
+                                 "  <Tanks\r\n    default=\"false\"\r\n  >\r\n" +
+                                 item3 + item7 + "  </Tanks>\r\n</levrano>\r\n";
+    EXPECT_EQ(expected, ReadFile(file_));
+
+    // The module's reader takes it as the operator module will.
+    const auto document = LoadXmlDocument(file_);
+    TXmlNode* root = document.get();
+    EXPECT_EQ("9600E7", ReadString(root, "port", "mode", ""));
+    EXPECT_EQ(100, ReadInteger(root, "port", "timeout", 0));
+    EXPECT_FALSE(ReadBool(root, "tanks", "default", true));
+    EXPECT_EQ(2, Count(FindNode(root, "tanks", false)));
+}
+
+TEST_F(WriteConfig, TheStationReadsEveryProbeOnceTheTanksAreBound) {
+    ASSERT_EQ(0, Scan().exitCode);
+    // Binding each entry to a tank, as the configurator does: tank 1 on probe 3, tank 2 on 7.
+    {
+        const auto document = LoadXmlDocument(file_);
+        TXmlNode* tanks = FindNode(document.get(), "tanks", false);
+        ASSERT_EQ(2, Count(tanks));
+        WriteInteger(Child(tanks, 0), {}, "tankid", 1);
+        WriteInteger(Child(tanks, 1), {}, "tankid", 2);
+        ASSERT_TRUE(SaveXmlDocument(document.get(), file_));
+    }
+    const ScanRun station = RunProgram(LEVRANO_STATION_PATH, {"--config", QString::fromStdString(file_), "--tanks", "2",
+                                                              "--port", "1=" + device_, "--duration", "3"});
+    EXPECT_EQ(0, station.exitCode) << station.err;
+    EXPECT_TRUE(StationShows(station.out, {"1", "3", "OK", "2.50000"})) << station.out;
+    EXPECT_TRUE(StationShows(station.out, {"2", "7", "OK", "0.75000"})) << station.out;
+}
+
+TEST_F(WriteConfig, NeverOverwritesAnExistingFile) {
+    const std::string bindings = "<levrano><Tanks default=\"false\"><item tankid=\"12\" address=\"3\"/></Tanks></levrano>";
+    std::ofstream(file_, std::ios::binary) << bindings;
+    const ScanRun run = Scan();
+    EXPECT_EQ(2, run.exitCode);
+    EXPECT_NE(std::string::npos, run.err.find(file_ + ": exists already")) << run.err;
+    EXPECT_EQ(bindings, ReadFile(file_));
+    EXPECT_NE(std::string::npos, run.out.find("03  level")) << "the scan's results are still printed";
+}
+
+TEST_F(WriteConfig, WritesNothingWhenNoProbeAnswered) {
+    const ScanRun run = RunScan({"--port", device_, "--mode", "9600E7", "--addresses", "4-5", "--timeout", "50",
+                             "--write-config", QString::fromStdString(file_)});
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_FALSE(std::ifstream(file_).good());
+}
+
+}  // namespace
+}  // namespace levrano::test

@@ -1,0 +1,29 @@
+// The options of levrano-scan and its --help text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gauge-sim/frame_format.h"
+
+namespace levrano::scan {
+
+struct CommandLine {
+    bool help = false;
+    std::string port;
+    // One format, or all three for "auto" (in the order they are tried).
+    std::vector<gauge_sim::FrameFormat> formats;
+    int firstAddress = 1, lastAddress = 99;
+    int timeoutMs = 300;
+    int watchRounds = 0;  // polls of each probe found after the scan; 0: none
+    bool json = false;    // one JSON document instead of the text lines
+    bool trace = false;   // every byte on the line, on standard error
+    std::string configFile;  // the module's configuration file to write; empty: none
+};
+
+// Throws std::invalid_argument saying which option is wrong and why.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+std::string HelpText();
+
+}  // namespace levrano::scan

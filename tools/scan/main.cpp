@@ -1,0 +1,103 @@
+// levrano-scan: finds the gauge probes on a serial line (see --help).
+#include <unistd.h>
+
+#include <iostream>
+
+#include "scan/command_line.h"
+#include "scan/config_file.h"
+#include "scan/framed_line.h"
+#include "scan/json_report.h"
+#include "scan/report.h"
+#include "scan/scanner.h"
+#include "scan/watch.h"
+#include "serial/termios_port.h"
+
+using namespace levrano;
+using namespace levrano::scan;
+
+namespace {
+
+// 9600 baud, 8 data bits, no parity, one stop bit: every format's ten bits (see FramedLine).
+DCB EightBitLine() {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    dcb.BaudRate = 9600;
+    dcb.Flags = 1;  // binary mode
+    dcb.ByteSize = 8;
+    return dcb;
+}
+
+// On a terminal only: the address being asked, rewritten in place.
+std::function<void(int, const gauge_sim::FrameFormat&)> ProgressLine(const CommandLine& options) {
+    if (!isatty(STDERR_FILENO) || options.trace) return {};
+    return [last = options.lastAddress](int address, const gauge_sim::FrameFormat& format) {
+        std::cerr << "\rasking address " << address << " of " << last << " in " << format.Name() << "   " << std::flush;
+    };
+}
+
+std::function<void(int)> WatchProgress(const CommandLine& options) {
+    if (!isatty(STDERR_FILENO) || options.trace) return {};
+    return [rounds = options.watchRounds](int round) {
+        std::cerr << "\rwatching: poll " << round << " of " << rounds << "   " << std::flush;
+    };
+}
+
+// The time-out a watch proposes for the line, else the one the scan ran with.
+std::chrono::milliseconds ConfiguredTimeout(const CommandLine& options, const std::vector<ProbeWatch>& watches) {
+    if (watches.empty()) return std::chrono::milliseconds(options.timeoutMs);
+    return ProposedTimeout(LongestWait(watches));
+}
+
+void EndProgressLine() {
+    if (isatty(STDERR_FILENO)) std::cerr << "\r\033[K" << std::flush;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine options;
+    try {
+        options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        std::cerr << "levrano-scan: " << e.what() << "\n(--help lists the options)\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << HelpText();
+        return 0;
+    }
+    try {
+        auto device = IntfPtr<ICPort>::Adopt(NewCounted<serial::TermiosPort>(options.port));
+        device->SetState(EightBitLine());
+        device->SetTimeout(options.timeoutMs);
+        auto line = IntfPtr<FramedLine>::Adopt(NewCounted<FramedLine>(device));
+        if (options.trace) line->SetTrace([](const std::string& text) { std::cerr << text << '\n'; });
+
+        if (!options.json) std::cout << HeaderLine(options) << std::endl;
+        ScanOptions scan{options.formats, options.firstAddress, options.lastAddress, ProgressLine(options)};
+        const ScanResult result = Scan(*line.get(), scan);
+        EndProgressLine();
+        if (!options.json) {
+            for (const ProbeFound& probe : result.probes) std::cout << ProbeLine(probe) << '\n';
+            std::cout << SummaryLine(result) << std::endl;
+        }
+        std::vector<ProbeWatch> watches;
+        if (options.watchRounds > 0 && ValidProbes(result) > 0) {
+            line->SetFormat(*result.format);
+            watches = Watch(*line.get(), ValidAddresses(result), options.watchRounds, WatchProgress(options));
+            EndProgressLine();
+            if (!options.json) {
+                for (const ProbeWatch& watch : watches) std::cout << WatchLine(watch) << '\n';
+                std::cout << WatchSummaryLine(watches) << std::endl;
+            }
+        }
+        if (options.json) std::cout << JsonReport(options, result, watches) << std::flush;
+        if (!options.configFile.empty() && ValidProbes(result) > 0)
+            WriteConfiguration(options.configFile, *result.format, ConfiguredTimeout(options, watches), result);
+        return ValidProbes(result) > 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+        EndProgressLine();
+        std::cerr << "levrano-scan: " << e.what() << '\n';
+        return 2;
+    }
+}

@@ -1,0 +1,19 @@
+// The scan's results as text lines. Numbers are written with std::to_chars, so the output is the
+// same whatever the locale.
+#pragma once
+
+#include <string>
+
+#include "scan/command_line.h"
+#include "scan/scanner.h"
+#include "scan/watch.h"
+
+namespace levrano::scan {
+
+std::string HeaderLine(const CommandLine& options);
+std::string ProbeLine(const ProbeFound& probe);
+std::string SummaryLine(const ScanResult& result);
+std::string WatchLine(const ProbeWatch& watch);
+std::string WatchSummaryLine(const std::vector<ProbeWatch>& watches);
+
+}  // namespace levrano::scan
