@@ -8,7 +8,7 @@ set_target_properties(levrano PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${
 set(LEVRANO_MODULE_NAME liblevrano.so.${PROJECT_VERSION_MAJOR})
 
 install(TARGETS levrano LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
-install(TARGETS levrano-station levrano-configurator levrano-gauge-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS levrano-station levrano-configurator levrano-gauge-sim levrano-scan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The host SDK under include/levrano/, keeping the folders the headers include each other by.
 # Beside the interfaces: the interface pointer, the counted base and the Windows-1251 texts the
@@ -49,7 +49,8 @@ if(HELP2MAN)
   foreach(tool_and_name
       "levrano-station|reference operator host of the Levrano gauge module"
       "levrano-configurator|reference configurator host of the Levrano gauge module"
-      "levrano-gauge-sim|simulator of Levrano tank gauge probes on a serial line")
+      "levrano-gauge-sim|simulator of Levrano tank gauge probes on a serial line"
+      "levrano-scan|find the Levrano gauge probes on a serial line and measure the line")
     string(REPLACE "|" ";" tool_and_name "${tool_and_name}")
     list(GET tool_and_name 0 tool)
     list(GET tool_and_name 1 name)

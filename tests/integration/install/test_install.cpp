@@ -90,6 +90,7 @@ TEST_F(InstalledTree, HoldsTheModuleToolsManPagesServiceConfigurationAndSdkFinde
     const QStringList files{"bin/levrano-station",
                             "bin/levrano-configurator",
                             "bin/levrano-gauge-sim",
+                            "bin/levrano-scan",
                             lib + "liblevrano.so.1",
                             lib + "liblevrano.so." LEVRANO_VERSION,
                             lib + "pkgconfig/levrano.pc",
@@ -99,6 +100,7 @@ TEST_F(InstalledTree, HoldsTheModuleToolsManPagesServiceConfigurationAndSdkFinde
                             "share/man/man1/levrano-station.1.gz",
                             "share/man/man1/levrano-configurator.1.gz",
                             "share/man/man1/levrano-gauge-sim.1.gz",
+                            "share/man/man1/levrano-scan.1.gz",
                             lib + "systemd/system/levrano-station.service",
                             "etc/levrano/levrano.xml",
                             "etc/levrano/station.conf",
@@ -108,7 +110,7 @@ TEST_F(InstalledTree, HoldsTheModuleToolsManPagesServiceConfigurationAndSdkFinde
         EXPECT_TRUE(QFileInfo::exists(Installed(file))) << file.toStdString();
     // Hosts open the module by its versioned name; nothing links it, so there is no bare .so.
     EXPECT_FALSE(QFileInfo::exists(LibDir() + "/liblevrano.so"));
-    for (const char* tool : {"bin/levrano-station", "bin/levrano-configurator", "bin/levrano-gauge-sim"})
+    for (const char* tool : {"bin/levrano-station", "bin/levrano-configurator", "bin/levrano-gauge-sim", "bin/levrano-scan"})
         EXPECT_TRUE(QFileInfo(Installed(tool)).isExecutable()) << tool;
 }
 
@@ -137,7 +139,7 @@ TEST_F(InstalledTree, ModuleExportsOnlyLoadModuleUnderItsVersionedSoname) {
 // Each man page is made from its tool's --help: every option the help names is in the page, and
 // so is every Russian word, in UTF-8.
 TEST_F(InstalledTree, ManPagesNameEveryOptionOfTheirToolsHelp) {
-    for (const QString tool : {"levrano-station", "levrano-configurator", "levrano-gauge-sim"}) {
+    for (const QString tool : {"levrano-station", "levrano-configurator", "levrano-gauge-sim", "levrano-scan"}) {
         SCOPED_TRACE(tool.toStdString());
         const QString help = QString::fromStdString(Output(Installed("bin/" + tool), {"--help"}));
         QString page = QString::fromStdString(Output("gzip", {"-dc", Installed("share/man/man1/" + tool + ".1.gz")}));

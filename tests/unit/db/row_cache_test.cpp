@@ -50,7 +50,9 @@ TEST(RowCache, EmptyRowsAreStoredAmongOthers) {
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const std::byte* row = cache.Row(static_cast<int>(i));
         ASSERT_NE(row, nullptr) << i;
-        if (sizes[i] > 0) EXPECT_EQ(row[sizes[i] - 1], std::byte(i + 1)) << i;
+        if (sizes[i] > 0) {
+            EXPECT_EQ(row[sizes[i] - 1], std::byte(i + 1)) << i;
+        }
     }
 }
 
