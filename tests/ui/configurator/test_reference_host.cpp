@@ -57,9 +57,17 @@ TEST(ReferenceHost, MainWindowOwnsTheModulesDialogAndTellsTheResult) {
     const std::string saved = ConfigText({
         "<levrano>", "  <boot", "    name=\"Уровнемеры Levrano\"", "  />", "  <port", "    number=\"1\"",
         "    mode=\"9600N8\"", "    timeout=\"300\"", "    delay=\"500\"", "    interval=\"20\"",
-        "    rtscontrol=\"0\"", "  />", "  <Tanks", "    default=\"false\"", "  >", "    <item",
-        "      tankid=\"15\"", "      address=\"5\"", "      hasH=\"true\"", "      hasV=\"true\"",
-        "      hasD=\"true\"", "      hasT=\"true\"", "      hasW=\"false\"", "    />", "  </Tanks>", "</levrano>",
+        "    rtscontrol=\"0\"", "  />", "  <Tanks", "    default=\"false\"", "  >",
+        // Clearing the box kept the positions shown; row 2 was edited.
+        "    <item", "      tankid=\"12\"", "      address=\"1\"", "      hasH=\"true\"", "      hasV=\"true\"",
+        "      hasD=\"true\"", "      hasT=\"true\"", "      hasW=\"true\"", "    />",
+        "    <item", "      tankid=\"15\"", "      address=\"5\"", "      hasH=\"true\"", "      hasV=\"true\"",
+        "      hasD=\"true\"", "      hasT=\"true\"", "      hasW=\"false\"", "    />",
+        "    <item", "      tankid=\"17\"", "      address=\"3\"", "      hasH=\"true\"", "      hasV=\"true\"",
+        "      hasD=\"true\"", "      hasT=\"true\"", "      hasW=\"true\"", "    />",
+        "    <item", "      tankid=\"20\"", "      address=\"4\"", "      hasH=\"true\"", "      hasV=\"true\"",
+        "      hasD=\"true\"", "      hasT=\"true\"", "      hasW=\"true\"", "    />",
+        "  </Tanks>", "</levrano>",
     });
     EXPECT_EQ(FileBytes(demo.configFile), saved);
 
