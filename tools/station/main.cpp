@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -45,6 +46,20 @@ void QuitOnStopSignals(QCoreApplication& app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 }
 
+// The terminal's width now, so that a resized window gets a table that fits; 80 when unknown.
+int TerminalColumns() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+// Colour unless the user asked for none (https://no-color.org) or the terminal cannot show it.
+bool ColourWanted() {
+    const char* noColour = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    return !(noColour && *noColour) && !(term && std::string_view(term) == "dumb");
+}
+
 std::vector<TankRecord> StationTankList(const Options& options) {
     if (!options.database.empty()) return ReadStationTanks(options.database, options.user, options.password);
     std::vector<TankRecord> tanks;
@@ -64,7 +79,9 @@ LoadModuleFn OpenModule(const std::string& file) {
 int Run(const Options& options, QCoreApplication& app) {
     QuitOnStopSignals(app);
     const std::vector<TankRecord> tanks = StationTankList(options);
-    TankTable table(tanks, std::cout, isatty(STDOUT_FILENO) == 1);
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    TankTable table(tanks, std::cout, terminal);
+    if (terminal) table.SetTerminalLook({TerminalColumns, ColourWanted()});
     StateLog stateLog(options.stateLog);
     const auto station = IntfPtr<StationApplication>::Adopt(NewCounted<StationApplication>(
         tanks, options.calibrations, options.ports,

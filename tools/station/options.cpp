@@ -92,8 +92,10 @@ The reference operator host of the Levrano gauge module. It loads liblevrano.so 
 station's operator workstation does (dlopen, LoadModule), serves it the station's tanks
 and serial ports, starts polling, and shows a live table of every tank: number, probe
 address, status, level, volume, water level, water volume, density, temperature and
-mass. On a terminal the table is redrawn in place; otherwise every changed row is
-printed as a new line with the seconds since the start. The module's notices
+mass. On a terminal the table is redrawn in place, as wide as the terminal (a narrow one
+shows fewer value columns: level, volume, temperature, density and mass are kept
+longest), with failed tanks in red unless NO_COLOR is set; otherwise every changed
+row is printed in full as a new line with the seconds since the start. The module's notices
 ("резервуар N -> датчик A") are printed as they come. Ctrl-C or SIGTERM stops
 polling (the host's stop event) and exits.
 
