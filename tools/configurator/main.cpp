@@ -8,6 +8,7 @@
 #include "configurator/configurator_host.h"
 #include "configurator/configurator_window.h"
 #include "configurator/demo_station.h"
+#include "host-kit/stop_signals.h"
 
 using namespace levrano::configurator;
 
@@ -33,6 +34,7 @@ std::string AbsoluteIfLocal(const std::string& database) {
 
 int Run(CommandLine options, int& argc, char** argv) {
     QApplication application(argc, argv);
+    levrano::host_kit::QuitOnStopSignals(application);
     // The module makes its own folder the current one when it is loaded: paths are fixed first.
     options.configFile = std::filesystem::absolute(options.configFile).string();
     options.database.database = AbsoluteIfLocal(options.database.database);

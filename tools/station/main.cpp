@@ -1,19 +1,17 @@
 // levrano-station: the reference operator host (see --help). It loads the module as a station's
 // operator workstation does and shows what the module publishes.
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <filesystem>
 #include <iostream>
 
 #include "common/cp1251.h"
 #include "common/refcounted.h"
+#include "host-kit/stop_signals.h"
 #include "host/module.h"
 #include "station/empty_config.h"
 #include "station/options.h"
@@ -25,26 +23,6 @@ using namespace levrano;
 using namespace levrano::station;
 
 namespace {
-
-int stopPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-    const char byte = 's';
-    [[maybe_unused]] const ssize_t ignored = write(stopPipe[1], &byte, 1);
-}
-
-// Ctrl-C and SIGTERM end the event loop through a pipe: a signal handler may only write.
-void QuitOnStopSignals(QCoreApplication& app) {
-    if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot make the signal pipe");
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    auto* notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-}
 
 // The terminal's width now, so that a resized window gets a table that fits; 80 when unknown.
 int TerminalColumns() {
@@ -77,7 +55,7 @@ LoadModuleFn OpenModule(const std::string& file) {
 }
 
 int Run(const Options& options, QCoreApplication& app) {
-    QuitOnStopSignals(app);
+    host_kit::QuitOnStopSignals(app);
     const std::vector<TankRecord> tanks = StationTankList(options);
     const bool terminal = isatty(STDOUT_FILENO) == 1;
     TankTable table(tanks, std::cout, terminal);

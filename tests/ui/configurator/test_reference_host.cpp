@@ -3,6 +3,10 @@
 #include <QProcess>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QTest>
+#include <filesystem>
 
 #include "configurator/demo_station.h"
 #include "configurator_session.h"
@@ -130,6 +134,41 @@ TEST(ConfiguratorProgram, InitDemoMakesAStationOnceAndNeverOverwrites) {
         EXPECT_EQ(user.Column(0), QStringList({"1", "2", "3", "4", "9"}));
         user.Cancel();
     });
+}
+
+// Whether the process has the file open: the configurator keeps its attachment for its whole run.
+bool HasOpen(qint64 pid, const std::string& file) {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        if (std::filesystem::read_symlink(fd.path(), error) == file) return true;
+    return false;
+}
+
+// The embedded Firebird engine must not take the stop signals over from the program.
+TEST(ConfiguratorProgram, StopSignalsEndItWhileAttachedToAnEmbeddedDatabase) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        // Made by the program: an embedded attachment of this process would hold the file.
+        TempFolder folder;
+        ASSERT_EQ(RunProgram({"--init-demo", QString::fromStdString(folder.Path("demo"))}).exitCode, 0);
+        const TDemoStation demo{folder.Path("demo/station.fdb"), folder.Path("demo/levrano.xml")};
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(LEVRANO_CONFIGURATOR_PATH),
+                      {"--database", QString::fromStdString(demo.database), QString::fromStdString(demo.configFile)});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return HasOpen(program.processId(), demo.database); }, 60'000))
+            << program.readAllStandardError().toStdString();
+
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        // A safety bound: without it a program that ignores the signal would hang the test.
+        const bool ended = program.waitForFinished(5'000);
+        if (!ended) program.kill();
+        EXPECT_TRUE(ended) << "signal " << signal;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "signal " << signal;
+        EXPECT_EQ(program.exitCode(), 1) << "signal " << signal << ": closed without confirming";
+    }
 }
 
 TEST(ConfiguratorProgram, FailuresBeforeTheWindowEndWithStatus2AndTheReason) {
