@@ -33,6 +33,7 @@ std::string AbsoluteIfLocal(const std::string& database) {
 }
 
 int Run(CommandLine options, int& argc, char** argv) {
+    levrano::host_kit::BlockStopSignals();
     QApplication application(argc, argv);
     levrano::host_kit::QuitOnStopSignals(application);
     // The module makes its own folder the current one when it is loaded: paths are fixed first.

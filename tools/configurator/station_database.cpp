@@ -52,7 +52,7 @@ TStationDatabase TStationDatabase::Attach(const TConnection& connection) {
     ISC_STATUS_ARRAY status;
     isc_db_handle handle = 0;
     isc_attach_database(status, 0, connection.database.c_str(), &handle, static_cast<short>(dpb.size()), dpb.data());
-    host_kit::CheckFirebirdStatus(status, "cannot attach " + connection.database);
+    host_kit::CheckAttachStatus(status, "cannot attach " + connection.database);
     return TStationDatabase(handle);
 }
 

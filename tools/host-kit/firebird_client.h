@@ -14,6 +14,10 @@ std::string FirebirdStatusText(const ISC_STATUS* status, const char* separator =
 // Raises std::runtime_error("<what>: <text>") when the call reported an error.
 void CheckFirebirdStatus(const ISC_STATUS* status, const std::string& what);
 
+// After isc_attach_database: raises std::runtime_error("<what>: <text>") when it failed. A file
+// that another process holds through the embedded engine gets a text that says what to do.
+void CheckAttachStatus(const ISC_STATUS* status, const std::string& what);
+
 // Attachment parameters: user, optional password, connection character set WIN1251. A value
 // longer than its one length byte allows is refused.
 std::string AttachParameters(const std::string& user, const std::string& password);

@@ -6,8 +6,14 @@ class QCoreApplication;
 
 namespace levrano::host_kit {
 
-// Installs the handlers, and keeps the embedded Firebird engine from shutting itself down on these
-// signals. Throws std::runtime_error when the handlers cannot be set up.
+// Blocks both signals for this thread and every thread made after it. Call it while the program
+// has only its main thread, before the application object and the first Firebird call: no thread
+// then ever runs a handler for them, so the embedded Firebird engine, which installs its own and
+// shuts itself down under the program's attachments, never sees them.
+void BlockStopSignals();
+
+// Reads the blocked signals in the event loop and quits it on either. Throws std::runtime_error
+// when it cannot.
 void QuitOnStopSignals(QCoreApplication& app);
 
 }  // namespace levrano::host_kit

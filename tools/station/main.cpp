@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
         std::cout << HelpText(LEVRANO_MODULE_FILE);
         return 0;
     }
+    host_kit::BlockStopSignals();
     QCoreApplication app(argc, argv);
     try {
         return Run(options, app);

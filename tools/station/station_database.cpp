@@ -17,7 +17,7 @@ public:
         ISC_STATUS_ARRAY status;
         const std::string dpb = host_kit::AttachParameters(user, password);
         isc_attach_database(status, 0, database.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
-        host_kit::CheckFirebirdStatus(status, "attaching " + database);
+        host_kit::CheckAttachStatus(status, "attaching " + database);
     }
     ~Session() {
         ISC_STATUS_ARRAY status;

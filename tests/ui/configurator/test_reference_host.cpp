@@ -2,6 +2,7 @@
 // program's command line.
 #include <QProcess>
 #include <fstream>
+#include <memory>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -144,31 +145,66 @@ bool HasOpen(qint64 pid, const std::string& file) {
     return false;
 }
 
+// A demo station made by the program: an embedded attachment of this process would hold the file.
+TDemoStation ProgramsDemo(const TempFolder& folder) {
+    EXPECT_EQ(RunProgram({"--init-demo", QString::fromStdString(folder.Path("demo"))}).exitCode, 0);
+    return {folder.Path("demo/station.fdb"), folder.Path("demo/levrano.xml")};
+}
+
+// The program with its window up on the demo, once it has the database open.
+std::unique_ptr<QProcess> StartAttached(const TDemoStation& demo) {
+    auto program = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program->setProcessEnvironment(env);
+    program->start(QStringLiteral(LEVRANO_CONFIGURATOR_PATH),
+                   {"--database", QString::fromStdString(demo.database), QString::fromStdString(demo.configFile)});
+    EXPECT_TRUE(program->waitForStarted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return HasOpen(program->processId(), demo.database); }, 60'000))
+        << program->readAllStandardError().toStdString();
+    return program;
+}
+
+// Ends a program a test started, however the test went.
+void Stop(QProcess& program) {
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    if (!program.waitForFinished(5'000)) program.kill();
+    program.waitForFinished();
+}
+
 // The embedded Firebird engine must not take the stop signals over from the program.
 TEST(ConfiguratorProgram, StopSignalsEndItWhileAttachedToAnEmbeddedDatabase) {
     for (const int signal : {SIGTERM, SIGINT}) {
-        // Made by the program: an embedded attachment of this process would hold the file.
         TempFolder folder;
-        ASSERT_EQ(RunProgram({"--init-demo", QString::fromStdString(folder.Path("demo"))}).exitCode, 0);
-        const TDemoStation demo{folder.Path("demo/station.fdb"), folder.Path("demo/levrano.xml")};
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(LEVRANO_CONFIGURATOR_PATH),
-                      {"--database", QString::fromStdString(demo.database), QString::fromStdString(demo.configFile)});
-        ASSERT_TRUE(program.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return HasOpen(program.processId(), demo.database); }, 60'000))
-            << program.readAllStandardError().toStdString();
+        const std::unique_ptr<QProcess> program = StartAttached(ProgramsDemo(folder));
+        QTest::qWait(2'000);  // the engine settled in, as under a person at the window
 
-        ::kill(static_cast<pid_t>(program.processId()), signal);
+        ::kill(static_cast<pid_t>(program->processId()), signal);
         // A safety bound: without it a program that ignores the signal would hang the test.
-        const bool ended = program.waitForFinished(5'000);
-        if (!ended) program.kill();
+        const bool ended = program->waitForFinished(5'000);
+        if (!ended) program->kill();
         EXPECT_TRUE(ended) << "signal " << signal;
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "signal " << signal;
-        EXPECT_EQ(program.exitCode(), 1) << "signal " << signal << ": closed without confirming";
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << "signal " << signal;
+        EXPECT_EQ(program->exitCode(), 1) << "signal " << signal << ": closed without confirming";
     }
+}
+
+// The embedded engine lets one process at a time open a file: the second host says what to do.
+TEST(ConfiguratorProgram, ASecondHostOnAnEmbeddedDatabaseSaysWhatToDo) {
+    TempFolder folder;
+    const TDemoStation demo = ProgramsDemo(folder);
+    const std::unique_ptr<QProcess> first = StartAttached(demo);
+
+    const ProgramRun second =
+        RunProgram({"--database", QString::fromStdString(demo.database), QString::fromStdString(demo.configFile)});
+    Stop(*first);
+
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_NE(second.err.find("cannot attach " + demo.database + ": it is open in another program"), std::string::npos)
+        << second.err;
+    EXPECT_NE(second.err.find("close that program, or serve the database with a Firebird server"), std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.err.find("incompatible with current"), std::string::npos) << second.err;
 }
 
 TEST(ConfiguratorProgram, FailuresBeforeTheWindowEndWithStatus2AndTheReason) {
