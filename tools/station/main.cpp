@@ -14,6 +14,7 @@
 #include "host-kit/stop_signals.h"
 #include "host/module.h"
 #include "station/empty_config.h"
+#include "station/foreign_ids.h"
 #include "station/options.h"
 #include "station/state_log.h"
 #include "station/station_host.h"
@@ -43,6 +44,12 @@ std::vector<TankRecord> StationTankList(const Options& options) {
     std::vector<TankRecord> tanks;
     for (int i = 1; i <= *options.tanks; ++i) tanks.push_back({i, i});
     return tanks;
+}
+
+// Where the station's tank list came from, for messages about it.
+std::string TanksSource(const Options& options) {
+    if (!options.database.empty()) return "table \"Tank\" of " + options.database;
+    return "--tanks " + std::to_string(*options.tanks) + " gives ids 1 to " + std::to_string(*options.tanks);
 }
 
 LoadModuleFn OpenModule(const std::string& file) {
@@ -83,6 +90,8 @@ int Run(const Options& options, QCoreApplication& app) {
         return 1;
     }
     if (const std::string warning = EmptyConfigurationWarning(config); !warning.empty())
+        std::cerr << "levrano-station: " << warning << std::endl;
+    if (const std::string warning = ForeignTankIdsWarning(config, tanks, TanksSource(options)); !warning.empty())
         std::cerr << "levrano-station: " << warning << std::endl;
 
     const auto listener = IntfPtr<host_kit::GaugeListener>::Adopt(NewCounted<host_kit::GaugeListener>([&](IInterface* gauge) {

@@ -247,6 +247,36 @@ INSTANTIATE_TEST_SUITE_P(
                     "attaching /nonexistent/station.fdb"}),
     [](const testing::TestParamInfo<MistakeCase>& info) { return "Case" + std::to_string(info.index); });
 
+// Entries whose tankid no station tank has serve nothing: the station names them and says where
+// its own tanks come from. Entries are not read while the tanks are served by position.
+TEST(Station, NamesTheTankIdsThatAreNotTheStations) {
+    struct Case {
+        std::string tanks;
+        std::string warning;  // empty: none expected
+    };
+    const std::string items = "<item tankid=\"7\" address=\"1\"/><item tankid=\"2\" address=\"2\"/>"
+                              "<item TankId=\"70\" address=\"3\"/>";
+    const Case cases[] = {
+        {"<Tanks default=\"false\">" + items + "</Tanks>",
+         "binds tank ids the station does not have: 7, 70; those entries serve no tank. The station's tank ids "
+         "(--tanks 2 gives ids 1 to 2) are 1, 2"},
+        {"<tanks DEFAULT=\"False\">" + items + "</tanks>", "binds tank ids the station does not have: 7, 70;"},
+        {"<Tanks default=\"true\">" + items + "</Tanks>", ""},
+        {"<Tanks>" + items + "</Tanks>", ""},
+        {"<Tanks default=\"false\"><item tankid=\"1\" address=\"1\"/></Tanks>", ""},
+    };
+    for (const Case& c : cases) {
+        const TempConfigFile config(Config(c.tanks));
+        const ProgramRun run = RunProgram(LEVRANO_STATION_PATH, Args({"--config", config.Path(), "--tanks", "2", "--port",
+                                                               "1=/dev/null", "--duration", "0.5"}));
+        EXPECT_EQ(0, run.exitCode) << run.err;
+        if (c.warning.empty())
+            EXPECT_THAT(run.err, testing::Not(HasSubstr("tank ids"))) << c.tanks;
+        else
+            EXPECT_THAT(run.err, HasSubstr(c.warning)) << c.tanks;
+    }
+}
+
 TEST(Station, HelpDocumentsEveryOption) {
     const ProgramRun run = RunProgram(LEVRANO_STATION_PATH, Args({"--help"}));
     EXPECT_EQ(0, run.exitCode);
