@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 
 #include "configurator/command_line.h"
 #include "configurator/configurator_host.h"
@@ -74,8 +75,11 @@ int main(int argc, char** argv) {
         }
         if (!options.demoFolder.empty()) return InitDemo(options.demoFolder);
         return Run(options, argc, argv);
-    } catch (const std::exception& e) {
+    } catch (const std::invalid_argument& e) {  // the command line
         std::cerr << "levrano-configurator: " << e.what() << "\n(--help lists the options)\n";
+        return kError;
+    } catch (const std::exception& e) {
+        std::cerr << "levrano-configurator: " << e.what() << "\n";
         return kError;
     }
 }

@@ -75,13 +75,13 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
         } else if (option == "--duration") {
             o.duration = Seconds(value());
         } else {
-            Fail(option, "unknown option (--help lists them)");
+            Fail(option, "unknown option");
         }
     }
     if (o.help) return o;
-    if (o.config.empty()) Fail("levrano-station", "no --config FILE");
-    if (o.tanks && !o.database.empty()) Fail("levrano-station", "--tanks and --database exclude each other");
-    if (!o.tanks && o.database.empty()) Fail("levrano-station", "no tanks: give --tanks N or --database PATH");
+    if (o.config.empty()) throw std::invalid_argument("no --config FILE");
+    if (o.tanks && !o.database.empty()) throw std::invalid_argument("--tanks and --database exclude each other");
+    if (!o.tanks && o.database.empty()) throw std::invalid_argument("no tanks: give --tanks N or --database PATH");
     return o;
 }
 
@@ -95,7 +95,8 @@ address, status, level, volume, water level, water volume, density, temperature 
 mass. On a terminal the table is redrawn in place, as wide as the terminal (a narrow one
 shows fewer value columns: level, volume, temperature, density and mass are kept
 longest), with failed tanks in red unless NO_COLOR is set; otherwise every changed
-row is printed in full as a new line with the seconds since the start. The module's notices
+row is printed in full as a new line with the seconds since the start. Configuration entries
+whose tankid no station tank has are named on standard error. The module's notices
 ("резервуар N -> датчик A") are printed as they come. Ctrl-C or SIGTERM stops
 polling (the host's stop event) and exits.
 
@@ -108,7 +109,8 @@ Options:
   --user NAME          database user [SYSDBA]
   --password TEXT      database password [none]
   --port N=DEVICE      serve port number N (the configuration's port "number") on a
-                       serial device, e.g. 1=/dev/ttyUSB0 or a simulator's pseudo-terminal;
+                       serial device, e.g. 1=/dev/ttyUSB0 or a simulator's pseudo-terminal (a
+                       regular file or /dev/null is refused);
                        repeatable. The configuration's "rtscontrol" 2 (handshake, on input
                        only) raises RTS and never holds output back on CTS: a terminal has no
                        input-only handshake, and an adapter without CTS wired must still send

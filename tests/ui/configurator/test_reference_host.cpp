@@ -215,23 +215,30 @@ TEST(ConfiguratorProgram, FailuresBeforeTheWindowEndWithStatus2AndTheReason) {
     struct Case {
         QStringList args;
         std::string reason;
+        bool commandLine;  // a mistake on the command line: the only kind that points to --help
     };
+    const QString underAFile = QString::fromStdString(demo.configFile + "/demo");
     const std::vector<Case> cases = {
-        {{}, "no configuration file given"},
-        {{config}, "no station database given"},
-        {{"--database"}, "--database needs a value"},
-        {{"--database", database, "--colour", config}, "unknown option --colour"},
-        {{"--database", database, config, config}, "more than one configuration file"},
-        {{"--database", QString::fromStdString(folder.Path("none.fdb")), config}, "cannot attach"},
+        {{}, "no configuration file given", true},
+        {{config}, "no station database given", true},
+        {{"--database"}, "--database needs a value", true},
+        {{"--database", database, "--colour", config}, "unknown option --colour", true},
+        {{"--database", database, config, config}, "more than one configuration file", true},
+        {{"--database", QString::fromStdString(folder.Path("none.fdb")), config}, "cannot attach", false},
         {{"--database", database, "--module", QString::fromStdString(folder.Path("none.so")), config},
-         "cannot load the module"},
+         "cannot load the module", false},
         {{"--database", database, "--configure", QString::fromStdString(folder.Path("none.xml"))},
-         "the module refused to load: Ошибка открытия файла"},
+         "the module refused to load: Ошибка открытия файла", false},
+        {{"--init-demo", underAFile}, "cannot create the folder " + underAFile.toStdString() + ": Not a directory",
+         false},
     };
     for (const Case& c : cases) {
         const ProgramRun run = RunProgram(c.args);
         EXPECT_EQ(run.exitCode, 2) << c.reason;
-        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("levrano-configurator: " + c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("levrano-configurator"), run.err.rfind("levrano-configurator")) << run.err;
+        EXPECT_EQ(run.err.find("--help lists") != std::string::npos, c.commandLine) << run.err;
+        EXPECT_EQ(run.err.find("filesystem error"), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
     EXPECT_EQ(FileBytes(demo.configFile), configurator::StarterConfiguration());
