@@ -9,6 +9,7 @@
 #include "configurator/configurator_host.h"
 #include "configurator/configurator_window.h"
 #include "configurator/demo_station.h"
+#include "host-kit/paths.h"
 #include "host-kit/stop_signals.h"
 
 using namespace levrano::configurator;
@@ -27,19 +28,14 @@ int InitDemo(const std::string& folder) {
     return kConfirmed;
 }
 
-// A local database file is taken as the user meant it, whatever the current folder becomes.
-std::string AbsoluteIfLocal(const std::string& database) {
-    const bool onServer = database.find(':') != std::string::npos;
-    return onServer ? database : std::filesystem::absolute(database).string();
-}
-
 int Run(CommandLine options, int& argc, char** argv) {
     levrano::host_kit::BlockStopSignals();
     QApplication application(argc, argv);
     levrano::host_kit::QuitOnStopSignals(application);
     // The module makes its own folder the current one when it is loaded: paths are fixed first.
     options.configFile = std::filesystem::absolute(options.configFile).string();
-    options.database.database = AbsoluteIfLocal(options.database.database);
+    options.database.database = levrano::host_kit::AbsoluteIfLocal(options.database.database);
+    options.module = levrano::host_kit::AbsoluteIfPath(options.module);
 
     const TStationDatabase station = TStationDatabase::Attach(options.database);
     const TModuleLibrary library(options.module);

@@ -11,6 +11,7 @@
 
 #include "common/cp1251.h"
 #include "common/refcounted.h"
+#include "host-kit/paths.h"
 #include "host-kit/stop_signals.h"
 #include "host/module.h"
 #include "station/empty_config.h"
@@ -61,7 +62,18 @@ LoadModuleFn OpenModule(const std::string& file) {
     return entry;
 }
 
-int Run(const Options& options, QCoreApplication& app) {
+// Loading the module makes the executable's folder the current directory: every path is taken
+// as the user meant it before that, and messages show it so.
+Options WithResolvedPaths(Options options) {
+    options.config = std::filesystem::absolute(options.config).string();
+    options.module = host_kit::AbsoluteIfPath(options.module);
+    options.database = host_kit::AbsoluteIfLocal(options.database);
+    if (!options.stateLog.empty()) options.stateLog = std::filesystem::absolute(options.stateLog).string();
+    return options;
+}
+
+int Run(const Options& given, QCoreApplication& app) {
+    const Options options = WithResolvedPaths(given);
     host_kit::QuitOnStopSignals(app);
     const std::vector<TankRecord> tanks = StationTankList(options);
     const bool terminal = isatty(STDOUT_FILENO) == 1;
@@ -76,9 +88,7 @@ int Run(const Options& options, QCoreApplication& app) {
         },
         [](const std::string& problem) { std::cerr << "levrano-station: " << problem << std::endl; }));
 
-    // Loading the library makes the executable's folder the current directory: the file's path
-    // must not depend on it.
-    const std::string config = std::filesystem::absolute(options.config).string();
+    const std::string& config = options.config;
     const LoadModuleFn loadModule = OpenModule(options.module);
     const auto observer = IntfPtr<StationLoadObserver>::Adopt(NewCounted<StationLoadObserver>());
     IInterface* loaded = nullptr;

@@ -292,6 +292,30 @@ TEST(Station, NamesTheTankIdsThatAreNotTheStations) {
     }
 }
 
+// Relative paths mean the current folder the user started in, and messages show them resolved,
+// whatever folder the module makes current.
+TEST(Station, MessagesShowRelativePathsResolved) {
+    const TempConfigFile config(Config(""));
+    const std::string here = std::filesystem::current_path().string() + "/";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--config", "no-such-levrano.xml", "--tanks", "1"}, here + "no-such-levrano.xml"},
+        {{"--config", config.Path(), "--tanks", "1", "--module", "no/such/liblevrano.so"},
+         "cannot load the module: " + here + "no/such/liblevrano.so"},
+        {{"--config", config.Path(), "--database", "no-such-station.fdb"}, "attaching " + here + "no-such-station.fdb"},
+    };
+    for (const Case& c : cases) {
+        QStringList args;
+        for (const std::string& arg : c.args) args << QString::fromStdString(arg);
+        const ProgramRun run = RunProgram(LEVRANO_STATION_PATH, args);
+        EXPECT_EQ(1, run.exitCode) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+    }
+}
+
 TEST(Station, HelpDocumentsEveryOption) {
     const ProgramRun run = RunProgram(LEVRANO_STATION_PATH, Args({"--help"}));
     EXPECT_EQ(0, run.exitCode);
