@@ -42,6 +42,17 @@ public:
         emit dataChanged(index(row, 0), index(row, 1));
     }
 
+    // Clearing "По умолчанию" on a table that binds no tank would leave every tank unserved: the
+    // tanks keep the positions they were shown with, each measuring everything, as the station
+    // served them. A table with addresses of its own shows them again.
+    void KeepPositionsIfNothingIsBound() {
+        for (const TTankEntry& entry : entries_)
+            if (entry.Address > 0) return;
+        for (std::size_t row = 0; row < entries_.size(); ++row)
+            if (unbindable_[row].empty()) entries_[row] = PositionEntry(entries_[row], static_cast<int>(row));
+        ShowPositions(positions_);
+    }
+
     // While tanks are served by position, the address column shows the position instead.
     void ShowPositions(bool positions) {
         positions_ = positions;
@@ -73,6 +84,14 @@ public:
     }
 
 private:
+    static TTankEntry PositionEntry(const TTankEntry& entry, int row) {
+        TTankEntry served;
+        served.TankId = entry.TankId;
+        served.Number = entry.Number;
+        served.Address = row + 1;
+        return served;
+    }
+
     QString CaptionText(int row) const { return QString::number(entries_[row].Number); }
 
     QString AddressText(int row) const {
@@ -180,6 +199,10 @@ TfmConfig::TfmConfig(QWidget* owner) : QDialog(OwnerOnAWidgetThread(owner)), mod
         model_->ShowPositions(ticked);
         UpdateEditButton();
     });
+    // Only the user's click: a driver clearing the box shows the file's table as it is.
+    connect(default_, &QCheckBox::clicked, this, [this](bool ticked) {
+        if (!ticked) model_->KeepPositionsIfNothingIsBound();
+    });
     UpdateEditButton();
 }
 
@@ -232,6 +255,29 @@ std::string TfmConfig::BoxText(TConnectionBox box) const {
         case TConnectionBox::Delay: return FromQString(delay_->text());
     }
     return {};
+}
+
+QLineEdit* TfmConfig::LineOf(TConnectionBox box) const {
+    switch (box) {
+        case TConnectionBox::Port: return port_;
+        case TConnectionBox::Mode: return mode_->lineEdit();
+        case TConnectionBox::Timeout: return timeout_;
+        case TConnectionBox::Delay: return delay_;
+    }
+    return port_;
+}
+
+void TfmConfig::PointAtBox(TConnectionBox box) {
+    pages_->setCurrentWidget(connectionPage_);
+    QLineEdit* line = LineOf(box);
+    line->setFocus();
+    line->selectAll();
+}
+
+void TfmConfig::PointAtTank(int row) {
+    pages_->setCurrentWidget(sensorsPage_);
+    list_->selectRow(row);
+    list_->setFocus();
 }
 
 void TfmConfig::InsertConnectionPage() { InsertPage(0, connectionPage_, "Связь"_cp); }

@@ -50,6 +50,10 @@ public:
     // The entries in list order, with the user's edits.
     const std::vector<TTankEntry>& Tanks() const;
 
+    // Brings a value the user must change into view: its page, the focus, the row selected.
+    void PointAtBox(TConnectionBox box);
+    void PointAtTank(int row);
+
     // Runs on "ОК": true closes the dialog with mrOk, false keeps it open (the handler has told
     // the user why). The handler must not throw. Without one, "ОК" simply closes with mrOk.
     void SetOkHandler(std::function<bool()> handler);
@@ -68,6 +72,7 @@ private:
     void UpdateEditButton();
     void EditSelectedTank();
     int SelectedRow() const;
+    QLineEdit* LineOf(TConnectionBox box) const;
 
     QPushButton* ok_;
     QPushButton* cancel_;

@@ -13,11 +13,13 @@
 #include "common/refcounted.h"
 #include "config/UfmConfig.h"
 #include "config/config_keys.h"
+#include "config/value_checks.h"
 #include "db/isc_database.h"
 #include "db/isc_query.h"
 #include "db/isc_transaction.h"
 #include "operator/show_error.h"
 #include "platform/host_window.h"
+#include "platform/message_box.h"
 #include "platform/system_error.h"
 #include "xml/xmldoc.h"
 
@@ -222,6 +224,61 @@ void WriteTanks(const TfmConfig& dialog, TXmlDocument& document) {
     for (std::int32_t i = 0; i < Count(kept.get()); ++i) AppendCopy(*Child(kept.get(), i), tanks);
 }
 
+// ---- "ОК": values the station could not use stay in the dialog ----------------------------------
+
+// A box of the page "Связь" that must hold a number, with its label and what the station accepts.
+struct TCheckedBox {
+    Box box;
+    std::string_view label;
+    config::TBoxRange (*range)();
+};
+
+const TCheckedBox kCheckedBoxes[] = {
+    {Box::Port, "Com порт"_cp, config::PortNumberRange},
+    {Box::Timeout, "Таймаут, мс"_cp, config::TimeoutRange},
+    {Box::Delay, "Цикл опроса, мс"_cp, config::DelayRange},
+};
+
+constexpr std::string_view kRefusedCaption = "Ошибка"_cp;
+
+bool ConnectionIsUsable(TfmConfig& dialog) {
+    for (const TCheckedBox& checked : kCheckedBoxes) {
+        const std::string problem = config::BoxProblem(checked.label, dialog.BoxText(checked.box), checked.range());
+        if (problem.empty()) continue;
+        dialog.PointAtBox(checked.box);
+        ShowMessageBox(kRefusedCaption, problem, &dialog);
+        return false;
+    }
+    return true;
+}
+
+bool MeasuresNothing(const TTankEntry& entry) {
+    return !(entry.HasH || entry.HasV || entry.HasD || entry.HasT || entry.HasW);
+}
+
+// Addresses the line cannot carry are refused; a probe bound to measure nothing is asked about,
+// since a tank may be listed on purpose before its probe is set up.
+bool TanksAreUsable(TfmConfig& dialog) {
+    if (dialog.DefaultTanks()) return true;
+    const std::vector<TTankEntry>& tanks = dialog.Tanks();
+    for (std::size_t row = 0; row < tanks.size(); ++row) {
+        const std::string problem = config::AddressProblem(tanks[row].Number, tanks[row].Address);
+        if (problem.empty()) continue;
+        dialog.PointAtTank(static_cast<int>(row));
+        ShowMessageBox(kRefusedCaption, problem, &dialog);
+        return false;
+    }
+    for (std::size_t row = 0; row < tanks.size(); ++row) {
+        if (tanks[row].Address < 1 || !MeasuresNothing(tanks[row])) continue;
+        dialog.PointAtTank(static_cast<int>(row));
+        const std::string question = std::string("Резервуар "_cp) + std::to_string(tanks[row].Number) +
+                                     std::string(": у датчика не отмечен ни один измеряемый параметр, станция не "
+                                                 "покажет по нему ничего. Сохранить так?"_cp);
+        if (!AskYesNo("Предупреждение"_cp, question, &dialog)) return false;
+    }
+    return true;
+}
+
 // The save replaces the file atomically, so a failure leaves the old one as it was.
 void Save(const TXmlDocument& document, const std::string& path) {
     TXmlSaveFailure failure;
@@ -269,6 +326,13 @@ bool WriteConfiguration(const TfmConfig& dialog, TXmlDocument& document, const s
         WriteTanks(dialog, document);
         Save(document, path);
     });
+}
+
+// False (the dialog stays open) when the user has been shown a value to change first.
+bool UsableForStation(TfmConfig& dialog) noexcept {
+    bool usable = false;
+    RunReporting([&] { usable = ConnectionIsUsable(dialog) && TanksAreUsable(dialog); });
+    return usable;
 }
 
 // ---- The module ----------------------------------------------------------------------------------
@@ -319,7 +383,9 @@ private:
         // the order every saved file has.
         ShowTanks(dialog, *session.query, FindNode(&document, config::kTanks, false));
 
-        dialog.SetOkHandler([&] { return WriteConfiguration(dialog, document, path_); });
+        dialog.SetOkHandler([&] {
+            return UsableForStation(dialog) && WriteConfiguration(dialog, document, path_);
+        });
         return dialog.ShowModal() == mrOk;
     }
 

@@ -15,8 +15,9 @@ std::int64_t WideInteger(std::string_view text) {
     const bool negative = !text.empty() && text[0] == '-';
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
     std::int64_t value = 0;
+    // A run of digits too long for the limit stays at the limit instead of overflowing.
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        if (value < kWideLimit) value = value * 10 + (text[i] - '0');
+        value = value < kWideLimit / 10 ? value * 10 + (text[i] - '0') : kWideLimit;
     return negative ? -value : value;
 }
 

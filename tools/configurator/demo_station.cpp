@@ -26,12 +26,24 @@ std::string StarterConfiguration() {
            "</levrano>\r\n";
 }
 
+namespace {
+
+// The folder, made when missing; a failure names the folder and the reason.
+void MakeFolder(const fs::path& where) {
+    std::error_code error;
+    fs::create_directories(where, error);
+    if (error) throw std::runtime_error("cannot create the folder " + where.string() + ": " + error.message());
+}
+
+}  // namespace
+
 TDemoStation CreateDemoStation(const std::string& folder) {
     const fs::path where = fs::absolute(folder);
     const TDemoStation demo{(where / "station.fdb").string(), (where / "levrano.xml").string()};
+    std::error_code unreadable;  // a folder that cannot be looked into is refused by MakeFolder
     for (const std::string& file : {demo.database, demo.configFile})
-        if (fs::exists(file)) throw std::runtime_error(file + " exists already; nothing was changed");
-    fs::create_directories(where);
+        if (fs::exists(file, unreadable)) throw std::runtime_error(file + " exists already; nothing was changed");
+    MakeFolder(where);
 
     TConnection local;
     local.database = demo.database;

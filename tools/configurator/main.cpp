@@ -3,12 +3,15 @@
 #include <QTimer>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 
 #include "configurator/command_line.h"
 #include "configurator/configurator_host.h"
 #include "configurator/configurator_window.h"
 #include "configurator/demo_station.h"
 #include "host-kit/credentials.h"
+#include "host-kit/paths.h"
+#include "host-kit/stop_signals.h"
 
 using namespace levrano::configurator;
 
@@ -26,17 +29,14 @@ int InitDemo(const std::string& folder) {
     return kConfirmed;
 }
 
-// A local database file is taken as the user meant it, whatever the current folder becomes.
-std::string AbsoluteIfLocal(const std::string& database) {
-    const bool onServer = database.find(':') != std::string::npos;
-    return onServer ? database : std::filesystem::absolute(database).string();
-}
-
 int Run(CommandLine options, int& argc, char** argv) {
+    levrano::host_kit::BlockStopSignals();
     QApplication application(argc, argv);
+    levrano::host_kit::QuitOnStopSignals(application);
     // The module makes its own folder the current one when it is loaded: paths are fixed first.
     options.configFile = std::filesystem::absolute(options.configFile).string();
-    options.database.database = AbsoluteIfLocal(options.database.database);
+    options.database.database = levrano::host_kit::AbsoluteIfLocal(options.database.database);
+    options.module = levrano::host_kit::AbsoluteIfPath(options.module);
 
     const TStationDatabase station = TStationDatabase::Attach(options.database);
     const TModuleLibrary library(options.module);
@@ -74,8 +74,11 @@ int main(int argc, char** argv) {
             std::cerr << "levrano-configurator: " << levrano::host_kit::kPasswordOnCommandLineWarning << std::endl;
         if (!options.demoFolder.empty()) return InitDemo(options.demoFolder);
         return Run(options, argc, argv);
-    } catch (const std::exception& e) {
+    } catch (const std::invalid_argument& e) {  // the command line
         std::cerr << "levrano-configurator: " << e.what() << "\n(--help lists the options)\n";
+        return kError;
+    } catch (const std::exception& e) {
+        std::cerr << "levrano-configurator: " << e.what() << "\n";
         return kError;
     }
 }

@@ -19,8 +19,25 @@ void CheckFirebirdStatus(const ISC_STATUS* status, const std::string& what) {
     if (status[0] == 1 && status[1] != 0) throw std::runtime_error(what + ": " + FirebirdStatusText(status));
 }
 
+namespace {
+
+// Whether the status vector carries the error code anywhere in its chain. Items are a type and a
+// value, except a counted string: type, length, pointer.
+bool HasCode(const ISC_STATUS* status, ISC_STATUS code) {
+    for (const ISC_STATUS* item = status; *item != isc_arg_end; item += *item == isc_arg_cstring ? 3 : 2)
+        if (item[0] == isc_arg_gds && item[1] == code) return true;
+    return false;
+}
+
+}  // namespace
+
 void CheckAttachStatus(const ISC_STATUS* status, const std::string& what) {
     if (status[0] != 1 || status[1] == 0) return;
+    if (HasCode(status, isc_already_opened))
+        throw std::runtime_error(what + ": it is open in another program through Firebird's embedded engine "
+                                        "(another levrano-station or levrano-configurator, for instance), which "
+                                        "allows one process per file; close that program, or serve the database "
+                                        "with a Firebird server and give it as HOST:PATH");
     std::string text = what + ": " + FirebirdStatusText(status);
     if (status[1] == isc_network_error || status[1] == isc_connect_reject || status[1] == isc_net_connect_err ||
         status[1] == isc_net_read_err)

@@ -14,9 +14,11 @@ std::string FirebirdStatusText(const ISC_STATUS* status, const char* separator =
 // Raises std::runtime_error("<what>: <text>") when the call reported an error.
 void CheckFirebirdStatus(const ISC_STATUS* status, const std::string& what);
 
-// As CheckFirebirdStatus, for isc_attach_database: a server that cannot be reached, or that did
-// not answer within the connect time-out, is said so in words, since the client's own text for a
-// time-out ("connection rejected by remote interface") does not tell it.
+// After isc_attach_database: raises std::runtime_error("<what>: <text>") when it failed. A server
+// that cannot be reached, or that did not answer within the connect time-out, is said so in words,
+// since the client's own text for a time-out ("connection rejected by remote interface") does not
+// tell it; a file that another process holds through the embedded engine gets a text that says
+// what to do.
 void CheckAttachStatus(const ISC_STATUS* status, const std::string& what);
 
 // How long an attachment through a server may take to connect before it fails: a server that is

@@ -1,22 +1,23 @@
 // levrano-station: the reference operator host (see --help). It loads the module as a station's
 // operator workstation does and shows what the module publishes.
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <string_view>
 
 #include "common/cp1251.h"
 #include "common/refcounted.h"
 #include "host-kit/credentials.h"
+#include "host-kit/paths.h"
+#include "host-kit/stop_signals.h"
 #include "host/module.h"
+#include "station/empty_config.h"
+#include "station/foreign_ids.h"
 #include "station/module_session.h"
 #include "station/options.h"
 #include "station/state_log.h"
@@ -28,43 +29,18 @@ using namespace levrano::station;
 
 namespace {
 
-int signalPipe[2] = {-1, -1};
-constexpr char kStopRequest = 's', kReloadRequest = 'h';
-
-void OnStopSignal(int) {
-    [[maybe_unused]] const ssize_t ignored = write(signalPipe[1], &kStopRequest, 1);
+// The terminal's width now, so that a resized window gets a table that fits; 80 when unknown.
+int TerminalColumns() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
 }
 
-void OnReloadSignal(int) {
-    [[maybe_unused]] const ssize_t ignored = write(signalPipe[1], &kReloadRequest, 1);
-}
-
-void Handle(int signal, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(signal, &action, nullptr);
-}
-
-// Ctrl-C and SIGTERM end the event loop, SIGHUP reloads the configuration: a signal handler may
-// only write, so the requests reach the event loop through a pipe. Reloads that pile up while one
-// runs are one reload; a stop wins over them.
-void HandleSignals(QCoreApplication& app, const std::function<void()>& reload) {
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot make the signal pipe");
-    Handle(SIGINT, OnStopSignal);
-    Handle(SIGTERM, OnStopSignal);
-    Handle(SIGHUP, OnReloadSignal);
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app, reload] {
-        char requests[64];
-        const ssize_t count = read(signalPipe[0], requests, sizeof requests);
-        const std::string_view pending(requests, count > 0 ? static_cast<std::size_t>(count) : 0);
-        if (pending.find(kStopRequest) != std::string_view::npos)
-            app.quit();
-        else if (!pending.empty())
-            reload();
-    });
+// Colour unless the user asked for none (https://no-color.org) or the terminal cannot show it.
+bool ColourWanted() {
+    const char* noColour = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    return !(noColour && *noColour) && !(term && std::string_view(term) == "dumb");
 }
 
 std::vector<TankRecord> StationTankList(const Options& options) {
@@ -72,6 +48,12 @@ std::vector<TankRecord> StationTankList(const Options& options) {
     std::vector<TankRecord> tanks;
     for (int i = 1; i <= *options.tanks; ++i) tanks.push_back({i, i});
     return tanks;
+}
+
+// Where the station's tank list came from, for messages about it.
+std::string TanksSource(const Options& options) {
+    if (!options.database.empty()) return "table \"Tank\" of " + options.database;
+    return "--tanks " + std::to_string(*options.tanks) + " gives ids 1 to " + std::to_string(*options.tanks);
 }
 
 LoadModuleFn OpenModule(const std::string& file) {
@@ -83,13 +65,26 @@ LoadModuleFn OpenModule(const std::string& file) {
     return entry;
 }
 
-int Run(const Options& options, QCoreApplication& app) {
+// Loading the module makes the executable's folder the current directory: every path is taken
+// as the user meant it before that, and messages show it so.
+Options WithResolvedPaths(Options options) {
+    options.config = std::filesystem::absolute(options.config).string();
+    options.module = host_kit::AbsoluteIfPath(options.module);
+    options.database = host_kit::AbsoluteIfLocal(options.database);
+    if (!options.stateLog.empty()) options.stateLog = std::filesystem::absolute(options.stateLog).string();
+    return options;
+}
+
+int Run(const Options& given, QCoreApplication& app) {
+    const Options options = WithResolvedPaths(given);
     ModuleSession* session = nullptr;  // requests are read by the event loop, which runs only with it
-    HandleSignals(app, [&session] {
+    host_kit::QuitOnStopSignals(app, [&session] {
         if (session) session->Reload();
     });
     const std::vector<TankRecord> tanks = StationTankList(options);
-    TankTable table(tanks, std::cout, isatty(STDOUT_FILENO) == 1);
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    TankTable table(tanks, std::cout, terminal);
+    if (terminal) table.SetTerminalLook({TerminalColumns, ColourWanted()});
     StateLog stateLog(options.stateLog);
     const auto report = [](const std::string& problem) { std::cerr << "levrano-station: " << problem << std::endl; };
     const auto station = IntfPtr<StationApplication>::Adopt(NewCounted<StationApplication>(
@@ -112,6 +107,11 @@ int Run(const Options& options, QCoreApplication& app) {
     }));
     ModuleSession::Hooks hooks;
     hooks.loaded = [&] {
+        // Said again at every load: a reload may bring a file that binds nothing, or other ids.
+        if (const std::string warning = EmptyConfigurationWarning(options.config); !warning.empty()) report(warning);
+        if (const std::string warning = ForeignTankIdsWarning(options.config, tanks, TanksSource(options));
+            !warning.empty())
+            report(warning);
         for (const auto& g : station->Gauges()) {
             g.gauge->AddListener(listener.get());
             table.Update(g.tank, IntfPtr<ITankState>::Adopt(g.gauge->GetState()).get());
@@ -125,10 +125,7 @@ int Run(const Options& options, QCoreApplication& app) {
     };
     hooks.report = report;
 
-    // Loading the library makes the executable's folder the current directory: the file's path
-    // must not depend on it.
-    ModuleSession running(OpenModule(options.module), std::filesystem::absolute(options.config).string(), *station.get(),
-                          std::move(hooks));
+    ModuleSession running(OpenModule(options.module), options.config, *station.get(), std::move(hooks));
     session = &running;
     if (std::string failure; !running.Load(failure)) {
         report("the module did not load: " + failure);
@@ -160,6 +157,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.passwordOnCommandLine) std::cerr << "levrano-station: " << host_kit::kPasswordOnCommandLineWarning << std::endl;
+    host_kit::BlockStopSignals(host_kit::kWithReload);
     QCoreApplication app(argc, argv);
     try {
         return Run(options, app);

@@ -81,7 +81,7 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
         } else if (option == "--duration") {
             o.duration = Seconds(value());
         } else {
-            Fail(option, "unknown option (--help lists them)");
+            Fail(option, "unknown option");
         }
     }
     if (o.help) return o;
@@ -89,9 +89,9 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
     o.user = resolved.user;
     o.password = resolved.password;
     o.passwordOnCommandLine = credentials.password.has_value();
-    if (o.config.empty()) Fail("levrano-station", "no --config FILE");
-    if (o.tanks && !o.database.empty()) Fail("levrano-station", "--tanks and --database exclude each other");
-    if (!o.tanks && o.database.empty()) Fail("levrano-station", "no tanks: give --tanks N or --database PATH");
+    if (o.config.empty()) throw std::invalid_argument("no --config FILE");
+    if (o.tanks && !o.database.empty()) throw std::invalid_argument("--tanks and --database exclude each other");
+    if (!o.tanks && o.database.empty()) throw std::invalid_argument("no tanks: give --tanks N or --database PATH");
     return o;
 }
 
@@ -103,8 +103,11 @@ station's operator workstation does (dlopen, LoadModule), serves it the station'
 and serial ports, starts polling, and shows a live table of every tank: number, probe
 address, status, level, volume, water level, water volume, density, temperature and
 mass ("-" for a value the state has not: no valid reading, or a value it marks missing).
-On a terminal the table is redrawn in place; otherwise every changed row is
-printed as a new line with the seconds since the start. The module's notices
+On a terminal the table is redrawn in place, as wide as the terminal (a narrow one
+shows fewer value columns: level, volume, temperature, density and mass are kept
+longest), with failed tanks in red unless NO_COLOR is set; otherwise every changed
+row is printed in full as a new line with the seconds since the start. Configuration entries
+whose tankid no station tank has are named on standard error. The module's notices
 ("резервуар N -> датчик A") are printed as they come. Ctrl-C or SIGTERM stops
 polling (the host's stop event) and exits.
 
@@ -130,17 +133,17 @@ Options:
                        the process list, so a warning is printed: prefer --password-file
                        or ISC_PASSWORD [ISC_PASSWORD from the environment, else none]
   --port N=DEVICE      serve port number N (the configuration's port "number") on a
-                       serial device, e.g. 1=/dev/ttyUSB0 or a simulator's pseudo-terminal;
-                       repeatable. The device is held exclusively: one held by another
-                       program is refused, naming it. A device that is absent or goes
-                       away (an unplugged adapter) is reported once, its tanks show "Нет
-                       связи", and it is opened again after 0.5 s, then after twice the
-                       last wait up to 5 s, until it returns (a /dev/serial/by-id/ link
-                       finds an adapter that comes back under another name).
-                       The configuration's "rtscontrol" 2 (handshake, on input only)
-                       raises RTS and never holds output back on CTS: a terminal has no
-                       input-only handshake, and an adapter without CTS wired must still
-                       send its requests
+                       serial device, e.g. 1=/dev/ttyUSB0 or a simulator's pseudo-terminal (a
+                       regular file or /dev/null is refused); repeatable. The device is
+                       held exclusively: one held by another program is refused, naming
+                       it. A device that is absent or goes away (an unplugged adapter) is
+                       reported once, its tanks show "Нет связи", and it is opened again
+                       after 0.5 s, then after twice the last wait up to 5 s, until it
+                       returns (a /dev/serial/by-id/ link finds an adapter that comes back
+                       under another name). The configuration's "rtscontrol" 2
+                       (handshake, on input only) raises RTS and never holds output back
+                       on CTS: a terminal has no input-only handshake, and an adapter
+                       without CTS wired must still send its requests
   --calibration [N=]KIND:PARAMETERS
                        the volume a tank holds at a level, which the module asks for when
                        its probe measures no volume; N is a tank number, without it the

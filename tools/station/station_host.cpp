@@ -1,5 +1,10 @@
 #include "station/station_host.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <exception>
 
 #include "common/refcounted.h"
@@ -20,6 +25,28 @@ private:
     const std::string text_;
     const StationApplication::NoticeHandler handler_;
 };
+
+// Why the device cannot be a serial line, or empty when it may be one. A missing or unopenable
+// device is left to the port service, which reports it and waits for it.
+std::string NotASerialLine(const std::string& device) {
+    struct stat status {};
+    if (stat(device.c_str(), &status) != 0) return {};
+    const char* what = nullptr;
+    if (S_ISREG(status.st_mode)) what = "a regular file";
+    else if (S_ISDIR(status.st_mode)) what = "a folder";
+    else if (!S_ISCHR(status.st_mode)) what = "not a character device";
+    else {
+        const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return {};
+        termios settings {};
+        const bool terminal = tcgetattr(fd, &settings) == 0;
+        close(fd);
+        if (!terminal) what = "a device without serial line settings";
+    }
+    if (!what) return {};
+    return device + " is " + what + ", not a serial line: map the port to the adapter's device (e.g. "
+           "/dev/serial/by-id/...) or to the pseudo-terminal levrano-gauge-sim prints";
+}
 
 }  // namespace
 
@@ -69,6 +96,10 @@ IInterface* StationApplication::GetService(std::int32_t, GUID iid, std::int32_t 
             const std::string* device = ports_.Find(number);
             if (!device) {
                 problem_("the module asks for port " + std::to_string(number) + ", which no --port maps");
+                return nullptr;
+            }
+            if (const std::string why = NotASerialLine(*device); !why.empty()) {
+                problem_("port " + std::to_string(number) + ": " + why);
                 return nullptr;
             }
             provider = serial::OpenPortProvider(

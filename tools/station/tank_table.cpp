@@ -17,6 +17,13 @@ constexpr std::string_view kNoticeFormat = "резервуар %d -> датчи�
 constexpr int kNumberWidth = 5, kAddressWidth = 6, kStatusWidth = 21, kValueWidth = 10;
 const char* const kValueHeadings[7] = {"Level m", "Volume m3", "Water m", "Water m3", "Density", "Temp C", "Mass kg"};
 const char* const kValueFormats[7] = {"%.5f", "%.3f", "%.5f", "%.3f", "%.2f", "%.1f", "%.2f"};
+constexpr int kFixedWidth = kNumberWidth + kAddressWidth + 2 + kStatusWidth;
+// The value columns a narrow terminal keeps, most wanted first: level, volume, temperature,
+// density, mass, water level, water volume.
+constexpr int kValuePriority[7] = {0, 1, 5, 4, 6, 2, 3};
+const std::vector<int> kAllValues = {0, 1, 2, 3, 4, 5, 6};
+constexpr const char* kRed = "\x1b[31m";
+constexpr const char* kPlain = "\x1b[0m";
 
 // Characters of a UTF-8 text (what a terminal column counts).
 std::size_t Characters(const std::string& utf8) {
@@ -34,6 +41,35 @@ std::string PadRight(const std::string& text, int width) {
 std::string PadLeft(const std::string& text, int width) {
     const std::size_t n = Characters(text);
     return n >= static_cast<std::size_t>(width) ? " " + text : std::string(width - n, ' ') + text;
+}
+
+// The first `count` characters of a UTF-8 text.
+std::string FirstCharacters(const std::string& utf8, std::size_t count) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i)
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && n++ == count) return utf8.substr(0, i);
+    return utf8;
+}
+
+// The value columns that fit a terminal `columns` wide, in the table's order. The last column of
+// the terminal stays free: writing into it makes some terminals wrap.
+std::vector<int> ValuesThatFit(int columns) {
+    const int room = columns - 1 - kFixedWidth;
+    const int count = std::clamp(room / kValueWidth, 0, 7);
+    std::vector<int> values(kValuePriority, kValuePriority + count);
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+std::string Fitted(const std::string& line, int columns) {
+    return FirstCharacters(line, static_cast<std::size_t>(std::max(columns - 1, 1)));
+}
+
+std::string HeaderOf(const std::vector<int>& values) {
+    std::string line = PadLeft("Tank", kNumberWidth) + PadLeft("Probe", kAddressWidth) + "  " +
+                       PadRight("Status", kStatusWidth);
+    for (int i : values) line += PadLeft(kValueHeadings[i], kValueWidth);
+    return line;
 }
 
 std::string Format(const char* format, double value) {
@@ -85,21 +121,23 @@ void TankTable::Update(std::size_t tank, ITankState* state) {
     row.missing = state->GetReservedFlags();
 }
 
-std::string TankTable::Header() {
-    std::string line = PadLeft("Tank", kNumberWidth) + PadLeft("Probe", kAddressWidth) + "  " +
-                       PadRight("Status", kStatusWidth);
-    for (const char* heading : kValueHeadings) line += PadLeft(heading, kValueWidth);
-    return line;
+std::string TankTable::Header() { return HeaderOf(kAllValues); }
+
+std::string TankTable::RowText(std::size_t tank) const { return RowOf(rows_.at(tank), kAllValues); }
+
+std::string TankTable::FittedHeader(int columns) { return Fitted(HeaderOf(ValuesThatFit(columns)), columns); }
+
+std::string TankTable::FittedRow(std::size_t tank, int columns) const {
+    return Fitted(RowOf(rows_.at(tank), ValuesThatFit(columns)), columns);
 }
 
-std::string TankTable::RowText(std::size_t tank) const {
-    const Row& row = rows_.at(tank);
+std::string TankTable::RowOf(const Row& row, const std::vector<int>& values) const {
     std::string line = PadLeft(std::to_string(row.tank.number), kNumberWidth) +
                        PadLeft(row.address ? std::to_string(*row.address) : "-", kAddressWidth) + "  " +
                        PadRight(row.status, kStatusWidth);
     // A tank without a valid reading has no values to show (its state carries zeros), nor has a
     // valid reading for the values it lacks.
-    for (int i = 0; i < 7; ++i) {
+    for (int i : values) {
         const bool shown = row.served && row.code == 0 && !(row.missing & (1u << i));
         line += PadLeft(shown ? Format(kValueFormats[i], row.values[i]) : "-", kValueWidth);
     }
@@ -115,6 +153,8 @@ std::string TankTable::PortsText() const {
     return text;
 }
 
+void TankTable::SetTerminalLook(TerminalLook look) { look_ = std::move(look); }
+
 void TankTable::Show() {
     if (terminal_)
         Redraw();
@@ -126,9 +166,14 @@ void TankTable::Show() {
 void TankTable::Redraw() {
     // Back to the first line of the table drawn last time, then over it line by line.
     if (headerShown_) out_ << "\x1b[" << rows_.size() + 2 << "F";
-    out_ << "\x1b[2K" << Header() << "\n";
-    for (std::size_t i = 0; i < rows_.size(); ++i) out_ << "\x1b[2K" << RowText(i) << "\n";
-    out_ << "\x1b[2K" << PortsText() << "\n";
+    const int columns = look_.columns ? look_.columns() : 0;
+    out_ << "\x1b[2K" << (columns > 0 ? FittedHeader(columns) : Header()) << "\n";
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const std::string text = columns > 0 ? FittedRow(i, columns) : RowText(i);
+        const bool red = look_.colour && Failed(rows_[i]);
+        out_ << "\x1b[2K" << (red ? kRed + text + kPlain : text) << "\n";
+    }
+    out_ << "\x1b[2K" << (columns > 0 ? Fitted(PortsText(), columns) : PortsText()) << "\n";
     headerShown_ = true;
 }
 

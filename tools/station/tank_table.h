@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,9 +20,19 @@ namespace levrano::station {
 // The tank number and probe address of a module notice ("резервуар N -> датчик A", Windows-1251).
 std::optional<std::pair<std::int32_t, std::int32_t>> ParseNotice(const std::string& notice);
 
+// How a terminal shows the table: its width in characters now (the table never wraps: a narrower
+// one shows fewer value columns), and whether failed tanks are drawn in red.
+struct TerminalLook {
+    std::function<int()> columns;
+    bool colour = false;
+};
+
 class TankTable {
 public:
     TankTable(const std::vector<TankRecord>& tanks, std::ostream& out, bool terminal);
+
+    // Without it a terminal gets the whole table, uncoloured.
+    void SetTerminalLook(TerminalLook look);
 
     // The probe address of a tank, by its number (from the notices).
     void SetAddress(std::int32_t tankNumber, std::int32_t address);
@@ -34,9 +45,12 @@ public:
     // Draws the table (terminal), or prints the rows changed since the last call.
     void Show();
 
-    // The row of the tank at a position as shown, without the time.
+    // The row of the tank at a position as printed, without the time.
     std::string RowText(std::size_t tank) const;
     static std::string Header();
+    // The header and a row as a terminal `columns` wide shows them, colour aside.
+    static std::string FittedHeader(int columns);
+    std::string FittedRow(std::size_t tank, int columns) const;
 
 private:
     struct Row {
@@ -50,6 +64,8 @@ private:
         std::string shown;   // as last printed
     };
 
+    std::string RowOf(const Row& row, const std::vector<int>& values) const;
+    bool Failed(const Row& row) const { return row.served && row.code != 0; }
     void Redraw();
     void PrintChanges();
 
@@ -60,6 +76,7 @@ private:
     std::string portsShown_;
     std::ostream& out_;
     const bool terminal_;
+    TerminalLook look_;
     bool headerShown_ = false;
     const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };

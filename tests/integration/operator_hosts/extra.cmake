@@ -19,3 +19,7 @@ add_dependencies(${target} levrano-minimal-host levrano-station levrano)
 target_compile_definitions(${target} PRIVATE
   LEVRANO_STATION_PATH="$<TARGET_FILE:levrano-station>"
   LEVRANO_MINIMAL_HOST_PATH="$<TARGET_FILE:levrano-minimal-host>")
+
+# The station's live table, drawn into a string as a terminal of a given width would get it.
+target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/station/tank_table.cpp)
+target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools)

@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, StationStopSignal, testing::Values(SIGINT, SIG
 
 struct MistakeCase {
     const char* name;
-    std::vector<std::string> args;  // after --config FILE
+    std::vector<std::string> args;  // CONFIG stands for the configuration file's path
     int exitCode;
     const char* message;             // on standard error
 };
@@ -216,11 +216,19 @@ TEST_P(StationMistakes, AreReportedWithTheirExitStatus) {
     const MistakeCase& c = GetParam();
     const TempConfigFile config(R"(<station><port number="2"/></station>)");
     QStringList args;
-    for (std::string arg : c.args) args << QString::fromStdString(arg == "CONFIG" ? config.Path() : arg);
+    for (std::string arg : c.args) {
+        if (const std::size_t at = arg.find("CONFIG"); at != std::string::npos) arg.replace(at, 6, config.Path());
+        args << QString::fromStdString(arg);
+    }
     const ProgramRun run = RunProgram(LEVRANO_STATION_PATH, args);
     EXPECT_TRUE(run.exitedNormally);
     EXPECT_EQ(c.exitCode, run.exitCode);
     EXPECT_THAT(run.err, HasSubstr(c.message));
+    // One clear line: the program named once, the hint to --help only for the command line.
+    EXPECT_THAT(run.err, testing::Not(HasSubstr("levrano-station: levrano-station")));
+    const bool optionError = c.exitCode == 2;
+    EXPECT_EQ(optionError, run.err.find("--help lists") != std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("--help lists"), run.err.rfind("--help lists")) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,9 +251,70 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"a port the module asks for is not mapped",
                     {"--config", "CONFIG", "--tanks", "1", "--port", "1=/dev/null"}, 1,
                     "the module asks for port 2, which no --port maps"},
+        MistakeCase{"a regular file as the device", {"--config", "CONFIG", "--tanks", "1", "--port", "2=CONFIG"}, 1,
+                    "is a regular file, not a serial line: map the port to the adapter's device"},
+        MistakeCase{"/dev/null as the device", {"--config", "CONFIG", "--tanks", "1", "--port", "2=/dev/null"}, 1,
+                    "port 2: /dev/null is a device without serial line settings, not a serial line"},
+        MistakeCase{"both tank sources", {"--config", "CONFIG", "--tanks", "1", "--database", "x.fdb"}, 2,
+                    "levrano-station: --tanks and --database exclude each other"},
         MistakeCase{"missing database", {"--config", "CONFIG", "--database", "/nonexistent/station.fdb"}, 1,
                     "attaching /nonexistent/station.fdb"}),
     [](const testing::TestParamInfo<MistakeCase>& info) { return "Case" + std::to_string(info.index); });
+
+// Entries whose tankid no station tank has serve nothing: the station names them and says where
+// its own tanks come from. Entries are not read while the tanks are served by position.
+TEST(Station, NamesTheTankIdsThatAreNotTheStations) {
+    struct Case {
+        std::string tanks;
+        std::string warning;  // empty: none expected
+    };
+    const std::string items = "<item tankid=\"7\" address=\"1\"/><item tankid=\"2\" address=\"2\"/>"
+                              "<item TankId=\"70\" address=\"3\"/>";
+    const Case cases[] = {
+        {"<Tanks default=\"false\">" + items + "</Tanks>",
+         "binds tank ids the station does not have: 7, 70; those entries serve no tank. The station's tank ids "
+         "(--tanks 2 gives ids 1 to 2) are 1, 2"},
+        {"<tanks DEFAULT=\"False\">" + items + "</tanks>", "binds tank ids the station does not have: 7, 70;"},
+        {"<Tanks default=\"true\">" + items + "</Tanks>", ""},
+        {"<Tanks>" + items + "</Tanks>", ""},
+        {"<Tanks default=\"false\"><item tankid=\"1\" address=\"1\"/></Tanks>", ""},
+    };
+    SimulatedLine line({Probe(1)});
+    for (const Case& c : cases) {
+        const TempConfigFile config(Config(c.tanks));
+        const ProgramRun run = RunProgram(LEVRANO_STATION_PATH, Args({"--config", config.Path(), "--tanks", "2", "--port",
+                                                               "1=" + line.Device(), "--duration", "0.5"}));
+        EXPECT_EQ(0, run.exitCode) << run.err;
+        if (c.warning.empty())
+            EXPECT_THAT(run.err, testing::Not(HasSubstr("tank ids"))) << c.tanks;
+        else
+            EXPECT_THAT(run.err, HasSubstr(c.warning)) << c.tanks;
+    }
+}
+
+// Relative paths mean the current folder the user started in, and messages show them resolved,
+// whatever folder the module makes current.
+TEST(Station, MessagesShowRelativePathsResolved) {
+    const TempConfigFile config(Config(""));
+    const std::string here = std::filesystem::current_path().string() + "/";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--config", "no-such-levrano.xml", "--tanks", "1"}, here + "no-such-levrano.xml"},
+        {{"--config", config.Path(), "--tanks", "1", "--module", "no/such/liblevrano.so"},
+         "cannot load the module: " + here + "no/such/liblevrano.so"},
+        {{"--config", config.Path(), "--database", "no-such-station.fdb"}, "attaching " + here + "no-such-station.fdb"},
+    };
+    for (const Case& c : cases) {
+        QStringList args;
+        for (const std::string& arg : c.args) args << QString::fromStdString(arg);
+        const ProgramRun run = RunProgram(LEVRANO_STATION_PATH, args);
+        EXPECT_EQ(1, run.exitCode) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+    }
+}
 
 TEST(Station, HelpDocumentsEveryOption) {
     const ProgramRun run = RunProgram(LEVRANO_STATION_PATH, Args({"--help"}));

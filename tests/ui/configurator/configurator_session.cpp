@@ -21,7 +21,8 @@ namespace {
 // any of the module's modal loops. A dialog that the test does not expect is closed as a failure.
 class ModalWatch {
 public:
-    ModalWatch(std::vector<std::string>& texts, bool dialogExpected) : texts_(texts), dialogExpected_(dialogExpected) {
+    ModalWatch(std::vector<std::string>& texts, bool dialogExpected, bool answerYes)
+        : texts_(texts), dialogExpected_(dialogExpected), answerYes_(answerYes) {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
         timer_.start();
@@ -33,7 +34,8 @@ private:
         if (!modal || !modal->isVisible()) return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             texts_.push_back(FromQString(box->text()));
-            Click(box->button(QMessageBox::Ok));
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            Click(ok ? ok : box->button(answerYes_ ? QMessageBox::Yes : QMessageBox::No));
         } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && !dialogExpected_) {
             ADD_FAILURE() << "a dialog opened: " << dialog->objectName().toStdString();
             dialog->done(kLeftOpen);
@@ -42,6 +44,7 @@ private:
 
     std::vector<std::string>& texts_;
     const bool dialogExpected_;
+    const bool answerYes_;
     QTimer timer_;
 };
 
@@ -78,14 +81,15 @@ std::string FileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool RunConfigure(IInterface* module, const std::function<void(QDialog&)>& user, std::vector<std::string>& messages) {
+bool RunConfigure(IInterface* module, const std::function<void(QDialog&)>& user, std::vector<std::string>& messages,
+                  bool answerYes) {
     const auto configurator = IntfPtr<IInterface>::Borrow(module).Query<IConfigModule>();
     if (!configurator) {
         ADD_FAILURE() << "the module object does not answer IConfigModule";
         return false;
     }
     if (user) OnNextModal(user);
-    const ModalWatch watch(messages, static_cast<bool>(user));
+    const ModalWatch watch(messages, static_cast<bool>(user), answerYes);
     bool confirmed = true;  // so that a failure that leaves it unset shows
     configurator->Configure(0, &confirmed);
     return confirmed;
@@ -105,7 +109,7 @@ ConfiguratorSession::ConfiguratorSession(std::string_view file, std::string_view
 ConfiguratorSession::~ConfiguratorSession() { module.Reset(); }
 
 bool ConfiguratorSession::Configure(const std::function<void(QDialog&)>& user) {
-    return RunConfigure(module.get(), user, messages_);
+    return RunConfigure(module.get(), user, messages_, answerYes_);
 }
 
 std::string ConfiguratorSession::File() const { return FileBytes(config.Path()); }

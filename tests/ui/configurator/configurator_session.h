@@ -50,8 +50,10 @@ std::string FileBytes(const std::string& path);
 
 // Calls Configure on the module object through IConfigModule, as a host does. While it runs,
 // `user` acts on the first modal dialog (none: the test expects no dialog) and message boxes are
-// closed, their texts (Windows-1251) appended to `messages`. Returns the confirmed result.
-bool RunConfigure(IInterface* module, const std::function<void(QDialog&)>& user, std::vector<std::string>& messages);
+// closed, their texts (Windows-1251) appended to `messages`; a question is answered Yes or No as
+// `answerYes` says. Returns the confirmed result.
+bool RunConfigure(IInterface* module, const std::function<void(QDialog&)>& user, std::vector<std::string>& messages,
+                  bool answerYes = true);
 
 class ConfiguratorSession {
 public:
@@ -64,6 +66,8 @@ public:
 
     std::string File() const;  // the configuration file's bytes now
     const std::vector<std::string>& Messages() const { return messages_; }
+    // How later questions are answered; Yes until told otherwise.
+    void AnswerQuestions(bool yes) { answerYes_ = yes; }
 
     LoadedModule library;  // first, so that the module's code outlives every object below
     FirebirdDatabase station;
@@ -74,6 +78,7 @@ public:
 
 private:
     std::vector<std::string> messages_;
+    bool answerYes_ = true;
 };
 
 // The configuration dialog, found by the names of its controls and driven with mouse and keys.

@@ -131,18 +131,18 @@ TEST(TankList, EnterInTheAddressBoxConfirmsTheEditAndOkWritesIt) {
         ConfigDialogUser user(d);
         user.ShowPage(1);
         OnNextModal([](QDialog& edit) {
-            RetypeAddress(edit, "300");
+            RetypeAddress(edit, "99");
             SetParameters(edit, {true, false, false, false, true});
             Control<QWidget>(edit, "edAddress")->setFocus();
             PressKey(edit, Qt::Key_Return);
         });
         user.ClickRow(1);
         user.DoubleClickRow(1);
-        EXPECT_EQ(user.Column(1), QStringList({kNone, "300"}));
+        EXPECT_EQ(user.Column(1), QStringList({kNone, "99"}));
         user.Ok();
     }));
 
-    EXPECT_NE(s.File().find("<item\r\n      tankid=\"15\"\r\n      address=\"300\"\r\n      hasH=\"true\"\r\n"
+    EXPECT_NE(s.File().find("<item\r\n      tankid=\"15\"\r\n      address=\"99\"\r\n      hasH=\"true\"\r\n"
                             "      hasV=\"false\"\r\n      hasD=\"false\"\r\n      hasT=\"false\"\r\n      hasW=\"true\"\r\n"),
               std::string::npos)
         << s.File();

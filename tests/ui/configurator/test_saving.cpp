@@ -120,24 +120,7 @@ TEST(Saving, IntervalRtsControlAndBootSurviveEverySave) {
     }
 }
 
-TEST(Saving, EmptiedBoxesWriteEmptyValues) {
-    ConfiguratorSession s(ConfigText({"<R>", "<port number=\"3\" mode=\"9600O7\" timeout=\"250\" delay=\"800\"/>", "</R>"}),
-                          kTwoTanks);
-
-    EXPECT_TRUE(s.Configure([](QDialog& d) {
-        ConfigDialogUser user(d);
-        EXPECT_EQ(user.BoxText("edPort"), "3");
-        EXPECT_EQ(user.ModeText(), "9600O7");
-        user.Retype("edPort", "");
-        user.Retype("edTimeout", "");
-        user.Ok();
-    }));
-
-    EXPECT_EQ(s.File(), ConfigText({"<R>", "  <port", "    number=\"\"", "    mode=\"9600O7\"", "    timeout=\"\"",
-                                    "    delay=\"800\"", "  />", "  <Tanks", "    default=\"true\"", "  />", "</R>"}));
-}
-
-// A file without "Tanks": every tank listed without a probe, the box ticked; "ОК" appends the
+// A file without "Tanks": every tank listed by position, the box ticked; "ОК" appends the
 // element, any other way out leaves the file as it was.
 TEST(Saving, MissingTanksElementIsAppendedOnlyByOk) {
     const std::string file = ConfigText({"<R>", "<port number=\"1\"/>", "</R>"});
@@ -162,7 +145,7 @@ TEST(Saving, MissingTanksElementIsAppendedOnlyByOk) {
             EXPECT_TRUE(user.DefaultTicked());
             user.ClickDefault();
             EXPECT_EQ(user.Column(0), QStringList({"1", "2"}));
-            EXPECT_EQ(user.Column(1), QStringList({ToQString("<нет>"_cp), ToQString("<нет>"_cp)}));
+            EXPECT_EQ(user.Column(1), QStringList({"1", "2"}));
             user.ClickDefault();
             c.leave(user, d);
         });

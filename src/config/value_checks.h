@@ -1,0 +1,30 @@
+// Whether the values the configuration dialog would save are ones the station can work with: the
+// operator side falls back or leaves a tank unserved for anything else, so the dialog refuses them
+// before they reach the file. The bounds are the operator side's own. Messages are Windows-1251.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace levrano::config {
+
+// The whole numbers one box accepts.
+struct TBoxRange {
+    std::int64_t Min;
+    std::int64_t Max;
+};
+
+TBoxRange PortNumberRange();
+TBoxRange TimeoutRange();
+TBoxRange DelayRange();
+
+// Empty when `text` is a decimal number within `range`; otherwise what to type instead, naming
+// the box by its label (`label` as the dialog shows it, without the colon).
+std::string BoxProblem(std::string_view label, std::string_view text, TBoxRange range);
+
+// Empty when a probe address fits the line (0 or less means no probe and is always fine);
+// otherwise why the tank `number` would never be served.
+std::string AddressProblem(std::int32_t number, std::int32_t address);
+
+}  // namespace levrano::config
