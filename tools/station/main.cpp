@@ -5,7 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <filesystem>
@@ -20,6 +20,7 @@
 #include "station/state_log.h"
 #include "station/station_host.h"
 #include "station/tank_table.h"
+#include "station/window/station_window.h"
 
 using namespace levrano;
 using namespace levrano::station;
@@ -67,6 +68,7 @@ int Run(const Options& options, QCoreApplication& app) {
     const std::vector<TankRecord> tanks = StationTankList(options);
     TankTable table(tanks, std::cout, isatty(STDOUT_FILENO) == 1);
     StateLog stateLog(options.stateLog);
+    const auto window = options.window ? OpenStationWindow(tanks, options.calibrations, app) : nullptr;
     const auto station = IntfPtr<StationApplication>::Adopt(NewCounted<StationApplication>(
         tanks, options.calibrations, options.ports,
         [&table](const std::string& notice) {
@@ -99,11 +101,14 @@ int Run(const Options& options, QCoreApplication& app) {
             table.SetUnavailablePorts(station->UnavailablePorts());
             table.Show();
             stateLog.Published(tanks[g.tank].number, state.get());
+            if (window) window->Publish(g.tank, ReadingOf(state.get()));
         }
     }));
     for (const auto& g : station->Gauges()) {
         g.gauge->AddListener(listener.get());
-        table.Update(g.tank, IntfPtr<ITankState>::Adopt(g.gauge->GetState()).get());
+        const auto state = IntfPtr<ITankState>::Adopt(g.gauge->GetState());
+        table.Update(g.tank, state.get());
+        if (window) window->Publish(g.tank, ReadingOf(state.get()));
     }
     table.SetUnavailablePorts(station->UnavailablePorts());
     table.Show();
@@ -136,9 +141,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.passwordOnCommandLine) std::cerr << "levrano-station: " << host_kit::kPasswordOnCommandLineWarning << std::endl;
-    QCoreApplication app(argc, argv);
+    const auto app = options.window ? std::make_unique<QApplication>(argc, argv)
+                                    : std::make_unique<QCoreApplication>(argc, argv);
     try {
-        return Run(options, app);
+        return Run(options, *app);
     } catch (const std::exception& e) {
         std::cerr << "levrano-station: " << e.what() << std::endl;
         return 1;

@@ -78,6 +78,8 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
             WithOption(option, [&] { o.calibrations.Add(setting); });
         } else if (option == "--log-states") {
             o.stateLog = value();
+        } else if (option == "--window") {
+            o.window = true;
         } else if (option == "--duration") {
             o.duration = Seconds(value());
         } else {
@@ -140,6 +142,14 @@ Options:
                          cylinder:D,L   horizontal cylinder, diameter D and length L in
                                         metres: V = L (r² acos((r-h)/r) - (r-h) √(2rh-h²))
   --duration S         stop by itself after S seconds
+  --window             also show the tanks in a window: a tile per tank with the vessel
+                       drawn to scale from its calibration (an upright tank at least 3 m
+                       tall), product and water at their levels, the status and values in
+                       the user's locale, on green (valid), blue (initializing), orange
+                       (no link), red (line failure) or violet (other errors); a tile
+                       turns grey when no state has come for three passes of its line
+                       (reckoned with the default time-out and pause, every tank on one
+                       line). Closing the window stops polling as Ctrl-C does
   --log-states FILE    write every state the module publishes to FILE, one line each:
                        monotonic clock in microseconds, tank number, status code, then
                        level, volume, water level, water volume, density, temperature

@@ -22,6 +22,7 @@ struct Options {
     CalibrationTable calibrations;
     std::optional<double> duration;     // seconds; none: until interrupted
     std::string stateLog;               // --log-states FILE: every published state, for programs
+    bool window = false;                // --window: tiles in a window instead of only the table
     bool help = false;
 };
 

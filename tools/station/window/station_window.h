@@ -1,0 +1,61 @@
+// levrano-station --window: a tile per tank in a grid, following the states the module publishes.
+// Closing the window quits the event loop, which stops polling as Ctrl-C does.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <QCoreApplication>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "station/calibration.h"
+#include "station/station_database.h"
+#include "station/window/tank_tile.h"
+
+namespace levrano::station {
+
+class StationWindow : public QWidget {
+    Q_OBJECT
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // staleAfter: how long a tile's reading stays live without a new state.
+    StationWindow(const std::vector<TankRecord>& tanks, const CalibrationTable& calibrations,
+                  Clock::duration staleAfter, QWidget* parent = nullptr);
+
+    // Safe from any thread: the reading is shown on the window's thread.
+    void Publish(std::size_t tank, const TankReading& reading);
+    // On the window's thread; a position outside the list is ignored.
+    void Show(std::size_t tank, const TankReading& reading, Clock::time_point at);
+    // Greys out the tiles whose last state is older than staleAfter at `now`.
+    void MarkStale(Clock::time_point now);
+
+    TankTile* Tile(std::size_t tank) const { return tiles_.at(tank); }
+    std::size_t TileCount() const { return tiles_.size(); }
+    int Columns() const { return columns_; }
+
+signals:
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::vector<TankTile*> tiles_;
+    std::vector<Clock::time_point> published_;  // by tank: when its last state came
+    const Clock::duration staleAfter_;
+    int columns_ = 1;
+    QTimer staleCheck_;
+};
+
+// A probe's pass is its line's round of polls: every probe on the line, each answering within
+// the port's time-out, with the configured pause after each. Without the configuration at hand
+// the station assumes the defaults (300 ms, 500 ms) and every tank on one line.
+StationWindow::Clock::duration StaleAfter(std::size_t tanks);
+
+// The window of the station's tanks, shown; closing it quits `app`.
+std::unique_ptr<StationWindow> OpenStationWindow(const std::vector<TankRecord>& tanks,
+                                                 const CalibrationTable& calibrations, QCoreApplication& app);
+
+}  // namespace levrano::station
