@@ -81,7 +81,7 @@ TankTile::TankTile(const TankRecord& tank, const Calibration& calibration, QWidg
         grid->addWidget(values_[i], i, 1);
     }
     body->addLayout(grid);
-    layout->addLayout(body);
+    layout->addLayout(body, 1);  // the vessel takes the room, not the texts
     Show(reading_);
 }
 

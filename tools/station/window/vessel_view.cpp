@@ -19,7 +19,7 @@ constexpr int kMargin = 4;
 
 VesselView::VesselView(const Calibration& calibration, QWidget* parent)
     : QWidget(parent), calibration_(calibration) {
-    setMinimumSize(90, 90);
+    setMinimumSize(110, 90);
 }
 
 void VesselView::SetLevels(double product, double water) {
