@@ -68,7 +68,7 @@ int Run(const Options& options, QCoreApplication& app) {
     const std::vector<TankRecord> tanks = StationTankList(options);
     TankTable table(tanks, std::cout, isatty(STDOUT_FILENO) == 1);
     StateLog stateLog(options.stateLog);
-    const auto window = options.window ? OpenStationWindow(tanks, options.calibrations, app) : nullptr;
+    const auto window = options.window ? OpenStationWindow(tanks, options.calibrations, options.alarms, app) : nullptr;
     const auto station = IntfPtr<StationApplication>::Adopt(NewCounted<StationApplication>(
         tanks, options.calibrations, options.ports,
         [&table](const std::string& notice) {

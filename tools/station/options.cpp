@@ -48,6 +48,7 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
     Options o;
     o.module = defaultModule;
     host_kit::CredentialOptions credentials;
+    bool alarmsGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         const auto value = [&]() -> const std::string& {
@@ -80,6 +81,10 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
             o.stateLog = value();
         } else if (option == "--window") {
             o.window = true;
+        } else if (option == "--alarms") {
+            const std::string& file = value();
+            WithOption(option, [&] { o.alarms = AlarmSettings::Load(file); });
+            alarmsGiven = true;
         } else if (option == "--duration") {
             o.duration = Seconds(value());
         } else {
@@ -94,6 +99,7 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
     if (o.config.empty()) Fail("levrano-station", "no --config FILE");
     if (o.tanks && !o.database.empty()) Fail("levrano-station", "--tanks and --database exclude each other");
     if (!o.tanks && o.database.empty()) Fail("levrano-station", "no tanks: give --tanks N or --database PATH");
+    if (alarmsGiven && !o.window) Fail("--alarms", "the window keeps the alarms: give --window too");
     return o;
 }
 
@@ -150,6 +156,13 @@ Options:
                        turns grey when no state has come for three passes of its line
                        (reckoned with the default time-out and pause, every tank on one
                        line). Closing the window stops polling as Ctrl-C does
+  --alarms FILE        alarm limits for the window, one "KEY = VALUE" a line ("#" starts
+                       a comment; numbers with "." whatever the locale); "N.KEY" for tank N
+                       alone: high-level and low-level (product, m), high-water (m),
+                       no-reading (seconds without a valid reading). A level alarm rises
+                       when a valid reading reaches its limit and clears when one is back
+                       inside it. Alarms show on the tile and in a list under the tiles,
+                       and go to standard error ("alarm: TIME tank N: KIND raised|cleared")
   --log-states FILE    write every state the module publishes to FILE, one line each:
                        monotonic clock in microseconds, tank number, status code, then
                        level, volume, water level, water volume, density, temperature

@@ -1,6 +1,6 @@
 // The window over a real line: the module loaded as the station loads it, three simulated probes
 // as in `make demo`, the third falling silent. Its picture goes to LEVRANO_SCREENSHOT_DIR when that
-// names a folder (e.g. docs/screenshots of the source tree).
+// names a folder (e.g. docs/screenshots of the source tree). Two alarms are set to rise on it.
 #include <QDir>
 
 #include "gauge-sim/command_line.h"
@@ -90,8 +90,10 @@ protected:
 
 TEST_F(DemoLine, TilesFollowTheLineAndTheSilentProbeTurnsToNoLink) {
     ::levrano::test::LocaleScope locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    StationWindow window(tanks, calibrations, StaleAfter(tanks.size()));
-    window.resize(1040, 330);
+    // Tank 1 fills past its high level; tank 3 stays without a valid reading.
+    const AlarmSettings alarms = AlarmSettings::Parse("1.high-level = 1.2\nhigh-water = 0.1\nno-reading = 2\n");
+    StationWindow window(tanks, calibrations, StaleAfter(tanks.size()), alarms);
+    window.resize(1040, 420);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Watch(window);
@@ -102,6 +104,9 @@ TEST_F(DemoLine, TilesFollowTheLineAndTheSilentProbeTurnsToNoLink) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return tone(2) == Tone::NoLink; }, kPatienceMs));
     EXPECT_EQ(Text(*window.Tile(2), "status"), QStringLiteral("Нет связи"));
     EXPECT_EQ(Text(*window.Tile(2), "level"), QStringLiteral("-"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Alarms().Active(2, AlarmKind::NoReading); }, kPatienceMs));
+    EXPECT_TRUE(window.Alarms().Active(0, AlarmKind::HighLevel));
+    EXPECT_FALSE(window.Alarms().Active(1, AlarmKind::HighWater));
     EXPECT_TRUE(Text(*window.Tile(1), "volume").endsWith(QStringLiteral(" m³")))
         << "the station's cylinder gives tank 2 its volume: " << Text(*window.Tile(1), "volume").toStdString();
 

@@ -127,11 +127,11 @@ TEST(TileAge, GreysOutAfterThreePassesAndRevivesWithTheNextState) {
     window.Show(0, Valid(1, 10), t0);
     window.Show(1, Failed(20, "Нет связи"), t0);
 
-    window.MarkStale(t0 + kStaleAfter - 1ms);
+    window.CheckAges(t0 + kStaleAfter - 1ms);
     EXPECT_EQ(window.Tile(0)->CurrentTone(), Tone::Valid);
     EXPECT_EQ(window.Tile(1)->CurrentTone(), Tone::NoLink);
 
-    window.MarkStale(t0 + kStaleAfter + 1ms);
+    window.CheckAges(t0 + kStaleAfter + 1ms);
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(window.Tile(i)->CurrentTone(), Tone::Stale) << "tank " << i + 1;
         EXPECT_EQ(Painted(*window.Tile(i)), ToneColour(Tone::Stale)) << "tank " << i + 1;
@@ -163,7 +163,7 @@ TEST(WindowThreads, StatesPublishedOnAnotherThreadReachTheirTile) {
 TEST(WindowClose, ClosingTheWindowQuitsTheEventLoop) {
     // Only the window's own wiring may end the loop here, not Qt's last-window rule.
     QApplication::setQuitOnLastWindowClosed(false);
-    auto window = OpenStationWindow(Tanks(2), CalibrationTable(), *QCoreApplication::instance());
+    auto window = OpenStationWindow(Tanks(2), CalibrationTable(), AlarmSettings(), *QCoreApplication::instance());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QSignalSpy closed(window.get(), &StationWindow::Closed);
     bool hung = false;

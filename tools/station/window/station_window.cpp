@@ -3,9 +3,11 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QScrollArea>
+#include <QTime>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace levrano::station {
 
@@ -17,14 +19,23 @@ int ColumnsFor(std::size_t tanks) {
     return std::max(1, std::min(static_cast<int>(tanks), std::max(4, square)));
 }
 
+std::vector<std::int32_t> Numbers(const std::vector<TankRecord>& tanks) {
+    std::vector<std::int32_t> numbers;
+    for (const TankRecord& tank : tanks) numbers.push_back(tank.number);
+    return numbers;
+}
+
 }  // namespace
 
 StationWindow::StationWindow(const std::vector<TankRecord>& tanks, const CalibrationTable& calibrations,
-                             Clock::duration staleAfter, QWidget* parent)
+                             Clock::duration staleAfter, const AlarmSettings& alarms, QWidget* parent)
     : QWidget(parent),
+      tanks_(tanks),
       published_(tanks.size(), Clock::now()),
       staleAfter_(staleAfter),
-      columns_(ColumnsFor(tanks.size())) {
+      columns_(ColumnsFor(tanks.size())),
+      alarms_(Numbers(tanks), alarms, Clock::now()),
+      alarmList_(new QListWidget(this)) {
     setWindowTitle(QStringLiteral("levrano-station"));
     auto* grid = new QWidget;
     auto* layout = new QGridLayout(grid);
@@ -39,11 +50,14 @@ StationWindow::StationWindow(const std::vector<TankRecord>& tanks, const Calibra
     scroll->setWidgetResizable(true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    outer->addWidget(scroll, 1);
+    alarmList_->setObjectName(QStringLiteral("alarms"));
+    alarmList_->setMaximumHeight(fontMetrics().height() * 6);
+    outer->addWidget(alarmList_);
 
-    staleCheck_.setInterval(500);
-    connect(&staleCheck_, &QTimer::timeout, this, [this] { MarkStale(Clock::now()); });
-    staleCheck_.start();
+    ageCheck_.setInterval(500);
+    connect(&ageCheck_, &QTimer::timeout, this, [this] { CheckAges(Clock::now()); });
+    ageCheck_.start();
 }
 
 void StationWindow::Publish(std::size_t tank, const TankReading& reading) {
@@ -56,10 +70,32 @@ void StationWindow::Show(std::size_t tank, const TankReading& reading, Clock::ti
     published_[tank] = at;
     tiles_[tank]->Show(reading);
     tiles_[tank]->SetStale(false);
+    Record(alarms_.Reading(tank, reading, at));
 }
 
-void StationWindow::MarkStale(Clock::time_point now) {
+void StationWindow::CheckAges(Clock::time_point now) {
     for (std::size_t i = 0; i < tiles_.size(); ++i) tiles_[i]->SetStale(now - published_[i] > staleAfter_);
+    Record(alarms_.Tick(now));
+}
+
+void StationWindow::Record(const std::vector<AlarmEvent>& events) {
+    for (const AlarmEvent& event : events) {
+        const QString line = QStringLiteral("%1 tank %2: %3 %4")
+                                 .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")))
+                                 .arg(tanks_[event.tank].number)
+                                 .arg(QLatin1String(AlarmName(event.kind)))
+                                 .arg(event.raised ? QStringLiteral("raised") : QStringLiteral("cleared"));
+        alarmList_->insertItem(0, line);  // newest first
+        tiles_[event.tank]->SetAlarms(ActiveAlarms(event.tank));
+        emit AlarmChanged(line);
+    }
+}
+
+QString StationWindow::ActiveAlarms(std::size_t tank) const {
+    QStringList names;
+    for (int k = 0; k < kAlarmKinds; ++k)
+        if (alarms_.Active(tank, static_cast<AlarmKind>(k))) names << QLatin1String(AlarmName(static_cast<AlarmKind>(k)));
+    return names.join(QStringLiteral(", "));
 }
 
 void StationWindow::closeEvent(QCloseEvent* event) {
@@ -73,9 +109,13 @@ StationWindow::Clock::duration StaleAfter(std::size_t tanks) {
 }
 
 std::unique_ptr<StationWindow> OpenStationWindow(const std::vector<TankRecord>& tanks,
-                                                 const CalibrationTable& calibrations, QCoreApplication& app) {
-    auto window = std::make_unique<StationWindow>(tanks, calibrations, StaleAfter(tanks.size()));
+                                                 const CalibrationTable& calibrations, const AlarmSettings& alarms,
+                                                 QCoreApplication& app) {
+    auto window = std::make_unique<StationWindow>(tanks, calibrations, StaleAfter(tanks.size()), alarms);
     QObject::connect(window.get(), &StationWindow::Closed, &app, &QCoreApplication::quit);
+    QObject::connect(window.get(), &StationWindow::AlarmChanged, [](const QString& line) {
+        std::cerr << "levrano-station: alarm: " << line.toStdString() << std::endl;
+    });
     window->resize(window->sizeHint().expandedTo(QSize(800, 500)));
     window->show();
     return window;

@@ -1,7 +1,9 @@
-// levrano-station --window: a tile per tank in a grid, following the states the module publishes.
+// levrano-station --window: a tile per tank in a grid, following the states the module publishes,
+// and the list of alarms raised and cleared.
 // Closing the window quits the event loop, which stops polling as Ctrl-C does.
 #pragma once
 
+#include <QListWidget>
 #include <QTimer>
 #include <QWidget>
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 
 #include "station/calibration.h"
 #include "station/station_database.h"
+#include "station/window/alarms.h"
 #include "station/window/tank_tile.h"
 
 namespace levrano::station {
@@ -22,31 +25,42 @@ public:
 
     // staleAfter: how long a tile's reading stays live without a new state.
     StationWindow(const std::vector<TankRecord>& tanks, const CalibrationTable& calibrations,
-                  Clock::duration staleAfter, QWidget* parent = nullptr);
+                  Clock::duration staleAfter, const AlarmSettings& alarms = {}, QWidget* parent = nullptr);
 
     // Safe from any thread: the reading is shown on the window's thread.
     void Publish(std::size_t tank, const TankReading& reading);
     // On the window's thread; a position outside the list is ignored.
     void Show(std::size_t tank, const TankReading& reading, Clock::time_point at);
-    // Greys out the tiles whose last state is older than staleAfter at `now`.
-    void MarkStale(Clock::time_point now);
+    // Greys out the tiles whose last state is older than staleAfter at `now`, and raises the
+    // no-reading alarms due then.
+    void CheckAges(Clock::time_point now);
 
     TankTile* Tile(std::size_t tank) const { return tiles_.at(tank); }
     std::size_t TileCount() const { return tiles_.size(); }
     int Columns() const { return columns_; }
+    const AlarmKeeper& Alarms() const { return alarms_; }
+    QListWidget* AlarmList() const { return alarmList_; }
 
 signals:
     void Closed();
+    // "TIME tank N: KIND raised|cleared", as added to the list.
+    void AlarmChanged(const QString& line);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void Record(const std::vector<AlarmEvent>& events);
+    QString ActiveAlarms(std::size_t tank) const;  // their names, comma-separated
+
+    std::vector<TankRecord> tanks_;
     std::vector<TankTile*> tiles_;
     std::vector<Clock::time_point> published_;  // by tank: when its last state came
     const Clock::duration staleAfter_;
     int columns_ = 1;
-    QTimer staleCheck_;
+    AlarmKeeper alarms_;
+    QListWidget* alarmList_;
+    QTimer ageCheck_;
 };
 
 // A probe's pass is its line's round of polls: every probe on the line, each answering within
@@ -54,8 +68,10 @@ private:
 // the station assumes the defaults (300 ms, 500 ms) and every tank on one line.
 StationWindow::Clock::duration StaleAfter(std::size_t tanks);
 
-// The window of the station's tanks, shown; closing it quits `app`.
+// The window of the station's tanks, shown; closing it quits `app`. Alarms also go to standard
+// error (the station's log, the journal under systemd).
 std::unique_ptr<StationWindow> OpenStationWindow(const std::vector<TankRecord>& tanks,
-                                                 const CalibrationTable& calibrations, QCoreApplication& app);
+                                                 const CalibrationTable& calibrations, const AlarmSettings& alarms,
+                                                 QCoreApplication& app);
 
 }  // namespace levrano::station

@@ -66,8 +66,13 @@ TankTile::TankTile(const TankRecord& tank, const Calibration& calibration, QWidg
     title->setFont(bold);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
+    alarms_ = new QLabel(this);
+    alarms_->setObjectName(QStringLiteral("alarms"));
+    alarms_->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    alarms_->hide();
     layout->addWidget(title);
     layout->addWidget(status_);
+    layout->addWidget(alarms_);
 
     auto* body = new QHBoxLayout;
     vessel_ = new VesselView(calibration, this);
@@ -102,6 +107,11 @@ void TankTile::SetStale(bool stale) {
     if (stale == stale_) return;
     stale_ = stale;
     update();
+}
+
+void TankTile::SetAlarms(const QString& names) {
+    alarms_->setText(names);
+    alarms_->setVisible(!names.isEmpty());
 }
 
 void TankTile::paintEvent(QPaintEvent*) {

@@ -25,6 +25,8 @@ public:
     void Show(const TankReading& reading);
     // A tile whose reading is too old is drawn grey whatever its status.
     void SetStale(bool stale);
+    // The names of the tank's active alarms; empty: none.
+    void SetAlarms(const QString& names);
 
     Tone CurrentTone() const { return stale_ ? Tone::Stale : ToneOf(reading_.code); }
     std::int32_t Number() const { return number_; }
@@ -39,6 +41,7 @@ private:
     TankReading reading_;
     bool stale_ = false;
     QLabel* status_;
+    QLabel* alarms_;
     VesselView* vessel_;
     std::array<QLabel*, kQuantities> values_{};  // by Quantity
 };
