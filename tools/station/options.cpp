@@ -155,7 +155,12 @@ Options:
                        (no link), red (line failure) or violet (other errors); a tile
                        turns grey when no state has come for three passes of its line
                        (reckoned with the default time-out and pause, every tank on one
-                       line). Closing the window stops polling as Ctrl-C does
+                       line). Under the tiles, the trend of the tank last clicked (the
+                       first at start): level, volume and temperature over the last 1, 8
+                       or 24 hours of this run (the mouse wheel zooms, the arrows pan by
+                       half the span, "Now" follows the newest), in the status's colour
+                       where there was no valid reading. Closing the window stops polling
+                       as Ctrl-C does
   --alarms FILE        alarm limits for the window, one "KEY = VALUE" a line ("#" starts
                        a comment; numbers with "." whatever the locale); "N.KEY" for tank N
                        alone: high-level and low-level (product, m), high-water (m),

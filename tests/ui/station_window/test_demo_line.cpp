@@ -93,7 +93,7 @@ TEST_F(DemoLine, TilesFollowTheLineAndTheSilentProbeTurnsToNoLink) {
     // Tank 1 fills past its high level; tank 3 stays without a valid reading.
     const AlarmSettings alarms = AlarmSettings::Parse("1.high-level = 1.2\nhigh-water = 0.1\nno-reading = 2\n");
     StationWindow window(tanks, calibrations, StaleAfter(tanks.size()), alarms);
-    window.resize(1040, 420);
+    window.resize(1040, 800);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Watch(window);
@@ -110,8 +110,14 @@ TEST_F(DemoLine, TilesFollowTheLineAndTheSilentProbeTurnsToNoLink) {
     EXPECT_TRUE(Text(*window.Tile(1), "volume").endsWith(QStringLiteral(" m³")))
         << "the station's cylinder gives tank 2 its volume: " << Text(*window.Tile(1), "volume").toStdString();
 
+    EXPECT_FALSE(window.TrendOf(2).Bands(Trend::Clock::now() - std::chrono::minutes(5), Trend::Clock::now()).empty())
+        << "the silent probe's stretch is in its trend";
+
     const QString folder = QString::fromLocal8Bit(qgetenv("LEVRANO_SCREENSHOT_DIR"));
     if (folder.isEmpty()) return;
+    // The silent tank's last minute, with its stretch without a valid reading.
+    QTest::mouseClick(window.Tile(2), Qt::LeftButton);
+    window.TrendPanel()->SetSpan(std::chrono::minutes(5));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = QDir(folder).filePath(QStringLiteral("station-window.png"));
     EXPECT_TRUE(window.grab().save(path, "PNG")) << path.toStdString();

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTime>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -35,6 +36,8 @@ StationWindow::StationWindow(const std::vector<TankRecord>& tanks, const Calibra
       staleAfter_(staleAfter),
       columns_(ColumnsFor(tanks.size())),
       alarms_(Numbers(tanks), alarms, Clock::now()),
+      trends_(tanks.size()),
+      trendView_(new TrendView(this)),
       alarmList_(new QListWidget(this)) {
     setWindowTitle(QStringLiteral("levrano-station"));
     auto* grid = new QWidget;
@@ -43,17 +46,24 @@ StationWindow::StationWindow(const std::vector<TankRecord>& tanks, const Calibra
         auto* tile = new TankTile(tanks[i], calibrations.For(tanks[i].number), grid);
         const int position = static_cast<int>(i);
         layout->addWidget(tile, position / columns_, position % columns_);
+        connect(tile, &TankTile::Chosen, this, [this, i] { Select(i); });
         tiles_.push_back(tile);
     }
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(grid);
     scroll->setWidgetResizable(true);
+    alarmList_->setObjectName(QStringLiteral("alarms"));
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(scroll);
+    splitter->addWidget(trendView_);
+    splitter->addWidget(alarmList_);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(2, 1);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll, 1);
-    alarmList_->setObjectName(QStringLiteral("alarms"));
-    alarmList_->setMaximumHeight(fontMetrics().height() * 6);
-    outer->addWidget(alarmList_);
+    outer->addWidget(splitter);
+    if (!tanks.empty()) Select(0);
 
     ageCheck_.setInterval(500);
     connect(&ageCheck_, &QTimer::timeout, this, [this] { CheckAges(Clock::now()); });
@@ -65,12 +75,21 @@ void StationWindow::Publish(std::size_t tank, const TankReading& reading) {
     QMetaObject::invokeMethod(this, [this, tank, reading, at] { Show(tank, reading, at); }, Qt::QueuedConnection);
 }
 
-void StationWindow::Show(std::size_t tank, const TankReading& reading, Clock::time_point at) {
+void StationWindow::Show(std::size_t tank, const TankReading& reading, Clock::time_point at,
+                         Trend::Clock::time_point wallTime) {
     if (tank >= tiles_.size()) return;
     published_[tank] = at;
     tiles_[tank]->Show(reading);
     tiles_[tank]->SetStale(false);
+    trends_[tank].Add(reading, wallTime);
+    if (tank == selected_) trendView_->Refresh();
     Record(alarms_.Reading(tank, reading, at));
+}
+
+void StationWindow::Select(std::size_t tank) {
+    if (tank >= tiles_.size()) return;
+    selected_ = tank;
+    trendView_->SetTank(tanks_[tank].number, &trends_[tank]);
 }
 
 void StationWindow::CheckAges(Clock::time_point now) {
@@ -116,7 +135,7 @@ std::unique_ptr<StationWindow> OpenStationWindow(const std::vector<TankRecord>& 
     QObject::connect(window.get(), &StationWindow::AlarmChanged, [](const QString& line) {
         std::cerr << "levrano-station: alarm: " << line.toStdString() << std::endl;
     });
-    window->resize(window->sizeHint().expandedTo(QSize(800, 500)));
+    window->resize(window->sizeHint().expandedTo(QSize(1000, 800)));
     window->show();
     return window;
 }

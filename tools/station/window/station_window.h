@@ -1,5 +1,6 @@
 // levrano-station --window: a tile per tank in a grid, following the states the module publishes,
-// and the list of alarms raised and cleared.
+// the trend of the tank last clicked (the first at start), and the list of alarms raised and
+// cleared.
 // Closing the window quits the event loop, which stops polling as Ctrl-C does.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "station/station_database.h"
 #include "station/window/alarms.h"
 #include "station/window/tank_tile.h"
+#include "station/window/trend_view.h"
 
 namespace levrano::station {
 
@@ -29,8 +31,12 @@ public:
 
     // Safe from any thread: the reading is shown on the window's thread.
     void Publish(std::size_t tank, const TankReading& reading);
-    // On the window's thread; a position outside the list is ignored.
-    void Show(std::size_t tank, const TankReading& reading, Clock::time_point at);
+    // On the window's thread; a position outside the list is ignored. The trend takes the
+    // reading at `wallTime`.
+    void Show(std::size_t tank, const TankReading& reading, Clock::time_point at,
+              Trend::Clock::time_point wallTime = Trend::Clock::now());
+    // Shows the trend of the tank at a position.
+    void Select(std::size_t tank);
     // Greys out the tiles whose last state is older than staleAfter at `now`, and raises the
     // no-reading alarms due then.
     void CheckAges(Clock::time_point now);
@@ -40,6 +46,9 @@ public:
     int Columns() const { return columns_; }
     const AlarmKeeper& Alarms() const { return alarms_; }
     QListWidget* AlarmList() const { return alarmList_; }
+    TrendView* TrendPanel() const { return trendView_; }
+    const Trend& TrendOf(std::size_t tank) const { return trends_.at(tank); }
+    std::size_t Selected() const { return selected_; }
 
 signals:
     void Closed();
@@ -59,6 +68,9 @@ private:
     const Clock::duration staleAfter_;
     int columns_ = 1;
     AlarmKeeper alarms_;
+    std::vector<Trend> trends_;  // by tank
+    std::size_t selected_ = 0;
+    TrendView* trendView_;
     QListWidget* alarmList_;
     QTimer ageCheck_;
 };

@@ -31,8 +31,12 @@ public:
     Tone CurrentTone() const { return stale_ ? Tone::Stale : ToneOf(reading_.code); }
     std::int32_t Number() const { return number_; }
 
+signals:
+    void Chosen();  // clicked: its trend is wanted
+
 protected:
     void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override { emit Chosen(); }
 
 private:
     void ShowValues();
