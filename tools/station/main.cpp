@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -141,6 +142,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.passwordOnCommandLine) std::cerr << "levrano-station: " << host_kit::kPasswordOnCommandLineWarning << std::endl;
+    if (options.window && !DisplayAvailable(std::getenv)) {
+        std::cerr << "levrano-station: --window needs a display: DISPLAY and WAYLAND_DISPLAY are unset "
+                     "(QT_QPA_PLATFORM=offscreen runs without one)\n";
+        return 2;
+    }
     const auto app = options.window ? std::make_unique<QApplication>(argc, argv)
                                     : std::make_unique<QCoreApplication>(argc, argv);
     try {

@@ -160,7 +160,8 @@ Options:
                        or 24 hours of this run (the mouse wheel zooms, the arrows pan by
                        half the span, "Now" follows the newest), in the status's colour
                        where there was no valid reading. Closing the window stops polling
-                       as Ctrl-C does
+                       as Ctrl-C does. It needs a display (DISPLAY or WAYLAND_DISPLAY, or
+                       QT_QPA_PLATFORM=offscreen); without one the station exits with 2
   --alarms FILE        alarm limits for the window, one "KEY = VALUE" a line ("#" starts
                        a comment; numbers with "." whatever the locale); "N.KEY" for tank N
                        alone: high-level and low-level (product, m), high-water (m),

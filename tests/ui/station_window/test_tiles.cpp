@@ -183,3 +183,34 @@ TEST(WindowClose, ClosingTheWindowQuitsTheEventLoop) {
 
 }  // namespace
 }  // namespace levrano::station::test
+
+namespace levrano::station::test {
+namespace {
+
+struct DisplayCase {
+    const char* qpa;
+    const char* x11;
+    const char* wayland;
+    bool available;
+};
+
+class WindowDisplay : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(WindowDisplay, NeedsADisplayOrAChosenPlatform) {
+    const DisplayCase c = GetParam();
+    const auto environment = [&](const char* name) -> const char* {
+        const std::string n = name;
+        return n == "QT_QPA_PLATFORM" ? c.qpa : n == "DISPLAY" ? c.x11 : n == "WAYLAND_DISPLAY" ? c.wayland : nullptr;
+    };
+    EXPECT_EQ(DisplayAvailable(environment), c.available);
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, WindowDisplay,
+                         ::testing::Values(DisplayCase{nullptr, nullptr, nullptr, false},
+                                           DisplayCase{"", "", "", false},
+                                           DisplayCase{nullptr, ":0", nullptr, true},
+                                           DisplayCase{nullptr, nullptr, "wayland-0", true},
+                                           DisplayCase{"offscreen", nullptr, nullptr, true}));
+
+}  // namespace
+}  // namespace levrano::station::test

@@ -127,6 +127,14 @@ StationWindow::Clock::duration StaleAfter(std::size_t tanks) {
     return 3 * std::max<std::size_t>(1, tanks) * kPoll;
 }
 
+bool DisplayAvailable(const std::function<const char*(const char*)>& environment) {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = environment(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
 std::unique_ptr<StationWindow> OpenStationWindow(const std::vector<TankRecord>& tanks,
                                                  const CalibrationTable& calibrations, const AlarmSettings& alarms,
                                                  QCoreApplication& app) {

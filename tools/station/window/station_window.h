@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QCoreApplication>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,10 @@ private:
 // the port's time-out, with the configured pause after each. Without the configuration at hand
 // the station assumes the defaults (300 ms, 500 ms) and every tank on one line.
 StationWindow::Clock::duration StaleAfter(std::size_t tanks);
+
+// Whether Qt can open a window here: a display (DISPLAY, WAYLAND_DISPLAY) or a platform chosen
+// by QT_QPA_PLATFORM (offscreen needs none). Without one Qt aborts, blaming its installation.
+bool DisplayAvailable(const std::function<const char*(const char*)>& environment);
 
 // The window of the station's tanks, shown; closing it quits `app`. Alarms also go to standard
 // error (the station's log, the journal under systemd).
