@@ -1,10 +1,10 @@
-# Entry points: `make demo` runs the station against simulated probes, `make test` runs every test,
+# Entry points: `make demo` runs the station against simulated probes (`make demo-window` in a window), `make test` runs every test,
 # `make bench` runs the benchmarks and writes bench/RESULTS.md.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test demo bench bench-build clean sanitize fuzz soak package
+.PHONY: all deps configure build test demo demo-window bench bench-build clean sanitize fuzz soak package
 
 all: build
 
@@ -22,6 +22,10 @@ test: build
 
 demo: build
 	bash scripts/demo $(BUILD)
+
+# The same line shown in the station's window (close it to stop).
+demo-window: build
+	DEMO_WINDOW=1 bash scripts/demo $(BUILD)
 
 # Benchmarks: a release build of their own, every benchmark run, bench/RESULTS.md written.
 BENCH_BUILD ?= build-bench

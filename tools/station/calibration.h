@@ -23,6 +23,12 @@ public:
     // its top.
     double Volume(double level) const;
     const std::string& Text() const { return text_; }
+    // The vessel's shape, for drawing it: a horizontal cylinder's diameter and length, or an
+    // upright tank's cross-section in square metres.
+    bool IsCylinder() const { return shape_ == Shape::Cylinder; }
+    double Diameter() const { return diameter_; }
+    double Length() const { return length_; }
+    double CrossSection() const { return litresPerMillimetre_; }  // L/mm = m2
 
 private:
     enum class Shape { Linear, Cylinder };

@@ -4,8 +4,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "station/state_log.h"
 #include "station/station_host.h"
 #include "station/tank_table.h"
+#include "station/window/station_window.h"
 
 using namespace levrano;
 using namespace levrano::station;
@@ -87,6 +89,7 @@ int Run(const Options& given, QCoreApplication& app) {
     if (terminal) table.SetTerminalLook({TerminalColumns, ColourWanted()});
     StateLog stateLog(options.stateLog);
     const auto report = [](const std::string& problem) { std::cerr << "levrano-station: " << problem << std::endl; };
+    const auto window = options.window ? OpenStationWindow(tanks, options.calibrations, options.alarms, app) : nullptr;
     const auto station = IntfPtr<StationApplication>::Adopt(NewCounted<StationApplication>(
         tanks, options.calibrations, options.ports,
         [&table](const std::string& notice) {
@@ -103,6 +106,7 @@ int Run(const Options& given, QCoreApplication& app) {
             table.SetUnavailablePorts(station->UnavailablePorts());
             table.Show();
             stateLog.Published(tanks[g.tank].number, state.get());
+            if (window) window->Publish(g.tank, ReadingOf(state.get()));
         }
     }));
     ModuleSession::Hooks hooks;
@@ -114,7 +118,9 @@ int Run(const Options& given, QCoreApplication& app) {
             report(warning);
         for (const auto& g : station->Gauges()) {
             g.gauge->AddListener(listener.get());
-            table.Update(g.tank, IntfPtr<ITankState>::Adopt(g.gauge->GetState()).get());
+            const auto state = IntfPtr<ITankState>::Adopt(g.gauge->GetState());
+            table.Update(g.tank, state.get());
+            if (window) window->Publish(g.tank, ReadingOf(state.get()));
         }
         table.SetUnavailablePorts(station->UnavailablePorts());
         table.Show();
@@ -157,10 +163,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.passwordOnCommandLine) std::cerr << "levrano-station: " << host_kit::kPasswordOnCommandLineWarning << std::endl;
+    if (options.window && !DisplayAvailable(std::getenv)) {
+        std::cerr << "levrano-station: --window needs a display: DISPLAY and WAYLAND_DISPLAY are unset "
+                     "(QT_QPA_PLATFORM=offscreen runs without one)\n";
+        return 2;
+    }
     host_kit::BlockStopSignals(host_kit::kWithReload);
-    QCoreApplication app(argc, argv);
+    const auto app = options.window ? std::make_unique<QApplication>(argc, argv)
+                                    : std::make_unique<QCoreApplication>(argc, argv);
     try {
-        return Run(options, app);
+        return Run(options, *app);
     } catch (const std::exception& e) {
         std::cerr << "levrano-station: " << e.what() << std::endl;
         return 1;

@@ -48,6 +48,7 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
     Options o;
     o.module = defaultModule;
     host_kit::CredentialOptions credentials;
+    bool alarmsGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         const auto value = [&]() -> const std::string& {
@@ -78,6 +79,12 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
             WithOption(option, [&] { o.calibrations.Add(setting); });
         } else if (option == "--log-states") {
             o.stateLog = value();
+        } else if (option == "--window") {
+            o.window = true;
+        } else if (option == "--alarms") {
+            const std::string& file = value();
+            WithOption(option, [&] { o.alarms = AlarmSettings::Load(file); });
+            alarmsGiven = true;
         } else if (option == "--duration") {
             o.duration = Seconds(value());
         } else {
@@ -92,6 +99,7 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
     if (o.config.empty()) throw std::invalid_argument("no --config FILE");
     if (o.tanks && !o.database.empty()) throw std::invalid_argument("--tanks and --database exclude each other");
     if (!o.tanks && o.database.empty()) throw std::invalid_argument("no tanks: give --tanks N or --database PATH");
+    if (alarmsGiven && !o.window) Fail("--alarms", "the window keeps the alarms: give --window too");
     return o;
 }
 
@@ -152,6 +160,27 @@ Options:
                          cylinder:D,L   horizontal cylinder, diameter D and length L in
                                         metres: V = L (r² acos((r-h)/r) - (r-h) √(2rh-h²))
   --duration S         stop by itself after S seconds
+  --window             also show the tanks in a window: a tile per tank with the vessel
+                       drawn to scale from its calibration (an upright tank at least 3 m
+                       tall), product and water at their levels, the status and values in
+                       the user's locale, on green (valid), blue (initializing), orange
+                       (no link), red (line failure) or violet (other errors); a tile
+                       turns grey when no state has come for three passes of its line
+                       (reckoned with the default time-out and pause, every tank on one
+                       line). Under the tiles, the trend of the tank last clicked (the
+                       first at start): level, volume and temperature over the last 1, 8
+                       or 24 hours of this run (the mouse wheel zooms, the arrows pan by
+                       half the span, "Now" follows the newest), in the status's colour
+                       where there was no valid reading. Closing the window stops polling
+                       as Ctrl-C does. It needs a display (DISPLAY or WAYLAND_DISPLAY, or
+                       QT_QPA_PLATFORM=offscreen); without one the station exits with 2
+  --alarms FILE        alarm limits for the window, one "KEY = VALUE" a line ("#" starts
+                       a comment; numbers with "." whatever the locale); "N.KEY" for tank N
+                       alone: high-level and low-level (product, m), high-water (m),
+                       no-reading (seconds without a valid reading). A level alarm rises
+                       when a valid reading reaches its limit and clears when one is back
+                       inside it. Alarms show on the tile and in a list under the tiles,
+                       and go to standard error ("alarm: TIME tank N: KIND raised|cleared")
   --log-states FILE    write every state the module publishes to FILE, one line each:
                        monotonic clock in microseconds, tank number, status code, then
                        level, volume, water level, water volume, density, temperature

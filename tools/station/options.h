@@ -7,6 +7,7 @@
 
 #include "serial/port_map.h"
 #include "station/calibration.h"
+#include "station/window/alarms.h"
 
 namespace levrano::station {
 
@@ -22,6 +23,8 @@ struct Options {
     CalibrationTable calibrations;
     std::optional<double> duration;     // seconds; none: until interrupted
     std::string stateLog;               // --log-states FILE: every published state, for programs
+    bool window = false;                // --window: tiles in a window as well as the table
+    AlarmSettings alarms;               // --alarms FILE: the window's alarm limits
     bool help = false;
 };
 

@@ -47,6 +47,8 @@ struct TableOnScreen {
         table.Update(0, IntfPtr<ITankState>::Adopt(NewTankState(0, "", values)).get());
         // The longest status the module gives, so that the status column overflows too.
         table.Update(1, IntfPtr<ITankState>::Adopt(NewTankState(3, std::string(34, 'x'))).get());
+        // A port whose device is gone is named under the table, by a path longer than most lines.
+        table.SetUnavailablePorts({"2 (/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0)"});
         table.Show();
     }
     std::ostringstream out;
@@ -67,7 +69,7 @@ TEST(TankTable, EveryLineFitsTheTerminalAndTheMostWantedValuesStay) {
     for (const Case& c : cases) {
         TableOnScreen screen(c.columns);
         const std::vector<std::string> lines = Lines(screen.out.str());
-        ASSERT_EQ(lines.size(), 4u) << c.columns;
+        ASSERT_EQ(lines.size(), 5u) << c.columns;  // header, three tanks, the unavailable ports
         for (const std::string& line : lines)
             EXPECT_LT(Characters(line), static_cast<std::size_t>(c.columns)) << c.columns << ": " << line;
         std::istringstream header(lines[0]);
@@ -79,6 +81,7 @@ TEST(TankTable, EveryLineFitsTheTerminalAndTheMostWantedValuesStay) {
         if (!c.headings.empty()) {
             EXPECT_NE(lines[1].find("1.23456"), std::string::npos) << lines[1];
         }
+        EXPECT_EQ(lines[4].rfind("unavailable port 2 (/dev/", 0), 0u) << lines[4];
     }
 }
 
@@ -88,8 +91,8 @@ TEST(TankTable, OnlyAFailedTankIsRedAndOnlyWithColourOn) {
         std::istringstream in(screen.out.str());
         std::vector<bool> red;
         for (std::string line; std::getline(in, line);) red.push_back(line.find(kRed) != std::string::npos);
-        // Header, served tank, failed tank, tank not served.
-        EXPECT_EQ(red, std::vector<bool>({false, false, colour, false})) << "colour " << colour;
+        // Header, served tank, failed tank, tank not served, unavailable ports.
+        EXPECT_EQ(red, std::vector<bool>({false, false, colour, false, false})) << "colour " << colour;
     }
 }
 

@@ -1,0 +1,26 @@
+#include "station/window/tank_reading.h"
+
+#include "common/cp1251.h"
+#include "common/intf_ptr.h"
+
+namespace levrano::station {
+
+TankReading ReadingOf(ITankState* state) {
+    TankReading reading;
+    reading.code = -1;
+    if (!state) return reading;
+    const auto status = IntfPtr<IStatus>::Adopt(state->GetStatus());
+    char text[64] = {};  // the module's texts hold at most 34 characters
+    if (status) {
+        reading.code = status->GetCode();
+        if (reading.code != 0) reading.status = cp1251::ToUtf8(status->GetText(text));
+    }
+    const double values[kQuantities] = {state->GetLevel(),   state->GetVolume(),      state->GetWaterLevel(),
+                                        state->GetWaterVolume(), state->GetDensity(), state->GetTemperature(),
+                                        state->GetMass()};
+    std::copy(std::begin(values), std::end(values), reading.values);
+    reading.missing = state->GetReservedFlags();
+    return reading;
+}
+
+}  // namespace levrano::station

@@ -1,0 +1,186 @@
+#include "station/window/trend_view.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "station/window/tank_tile.h"
+
+namespace levrano::station {
+
+namespace {
+
+constexpr const char* kPanelNames[3] = {"Level, m", "Volume, m³", "Temperature, °C"};
+constexpr int kLeft = 70, kRight = 10, kTop = 4, kBottom = 18, kGap = 6;
+constexpr std::chrono::seconds kShortest{300}, kLongest{24 * 3600};
+
+QString ClockText(Trend::Clock::time_point at) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm"));
+}
+
+// The lowest and highest value of the runs, with a little room; a flat line gets some.
+std::pair<double, double> Scale(const std::vector<std::vector<Trend::Point>>& runs) {
+    double low = 0, high = 0;
+    bool any = false;
+    for (const auto& run : runs)
+        for (const Trend::Point& p : run) {
+            low = any ? std::min(low, p.value) : p.value;
+            high = any ? std::max(high, p.value) : p.value;
+            any = true;
+        }
+    const double room = std::max((high - low) * 0.05, 0.01);
+    return {low - room, high + room};
+}
+
+}  // namespace
+
+TrendPlot::TrendPlot(QWidget* parent) : QWidget(parent) { setMinimumHeight(180); }
+
+void TrendPlot::SetTrend(const Trend* trend) {
+    trend_ = trend;
+    update();
+}
+
+void TrendPlot::SetRange(std::chrono::seconds span, std::optional<Trend::Clock::time_point> end) {
+    span_ = span;
+    end_ = end;
+    update();
+}
+
+std::pair<Trend::Clock::time_point, Trend::Clock::time_point> TrendPlot::Range() const {
+    const Trend::Clock::time_point end = end_.value_or(Trend::Clock::now());
+    return {end - span_, end};
+}
+
+QRectF TrendPlot::Panel(int plotted) const {
+    const double height = (this->height() - kTop - kBottom - 2 * kGap) / 3.0;
+    return {static_cast<double>(kLeft), kTop + plotted * (height + kGap), static_cast<double>(width() - kLeft - kRight),
+            height};
+}
+
+double TrendPlot::XOf(Trend::Clock::time_point at) const {
+    const auto [from, to] = Range();
+    const QRectF panel = Panel(0);
+    return panel.left() + panel.width() * std::chrono::duration<double>(at - from).count() /
+                              std::chrono::duration<double>(to - from).count();
+}
+
+QColor TrendPlot::LineColour(int plotted) {
+    static const QColor colours[3] = {QColor(176, 112, 0), QColor(0, 96, 160), QColor(160, 32, 64)};
+    return colours[plotted];
+}
+
+void TrendPlot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().base());
+    for (int plotted = 0; plotted < 3; ++plotted) PaintPanel(painter, plotted);
+    const auto [from, to] = Range();
+    painter.setPen(palette().text().color());
+    const QRectF last = Panel(2);
+    painter.drawText(QPointF(last.left(), height() - 4), ClockText(from));
+    painter.drawText(QRectF(last.left(), last.bottom(), last.width(), kBottom), Qt::AlignRight | Qt::AlignBottom,
+                     ClockText(to));
+}
+
+void TrendPlot::PaintPanel(QPainter& painter, int plotted) const {
+    const QRectF panel = Panel(plotted);
+    const auto [from, to] = Range();
+    painter.setPen(Qt::NoPen);
+    if (trend_)
+        for (const Trend::Band& band : trend_->Bands(from, to)) {
+            const double left = XOf(band.from), right = XOf(band.to);
+            painter.fillRect(QRectF(left, panel.top(), std::max(1.0, right - left), panel.height()),
+                             ToneColour(ToneOf(band.code)));
+        }
+    painter.setPen(palette().mid().color());
+    painter.drawRect(panel);
+    painter.setPen(palette().text().color());
+    painter.drawText(panel.adjusted(4, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(kPanelNames[plotted]));
+    if (!trend_) return;
+    const auto runs = trend_->Runs(plotted, from, to);
+    if (runs.empty()) return;
+    const auto [low, high] = Scale(runs);
+    const QLocale locale;
+    painter.drawText(QRectF(0, panel.top(), kLeft - 4, 16), Qt::AlignRight, locale.toString(high, 'f', 2));
+    painter.drawText(QRectF(0, panel.bottom() - 16, kLeft - 4, 16), Qt::AlignRight, locale.toString(low, 'f', 2));
+    painter.save();
+    painter.setClipRect(panel);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(LineColour(plotted), 1.5));
+    for (const auto& run : runs) {
+        QPolygonF line;
+        for (const Trend::Point& p : run)
+            line << QPointF(XOf(p.at), panel.bottom() - panel.height() * (p.value - low) / (high - low));
+        if (line.size() == 1) line << line.front() + QPointF(1, 0);
+        painter.drawPolyline(line);
+    }
+    painter.restore();
+}
+
+void TrendPlot::wheelEvent(QWheelEvent* event) {
+    const int steps = event->angleDelta().y() / 120;
+    if (steps != 0) emit Zoomed(steps);
+    event->accept();
+}
+
+TrendView::TrendView(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* bar = new QHBoxLayout;
+    title_ = new QLabel(QStringLiteral("Trend: choose a tank"), this);
+    title_->setObjectName(QStringLiteral("trendTitle"));
+    bar->addWidget(title_, 1);
+    const auto button = [&](const QString& text, const char* name, auto action) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        connect(b, &QPushButton::clicked, this, action);
+        bar->addWidget(b);
+    };
+    using std::chrono::hours;
+    button(QStringLiteral("1 h"), "span1", [this] { SetSpan(hours(1)); });
+    button(QStringLiteral("8 h"), "span8", [this] { SetSpan(hours(8)); });
+    button(QStringLiteral("24 h"), "span24", [this] { SetSpan(hours(24)); });
+    button(QStringLiteral("◀"), "back", [this] { Pan(-1); });
+    button(QStringLiteral("▶"), "on", [this] { Pan(+1); });
+    button(QStringLiteral("Now"), "now", [this] { FollowNow(); });
+    layout->addLayout(bar);
+    plot_ = new TrendPlot(this);
+    plot_->setObjectName(QStringLiteral("trendPlot"));
+    layout->addWidget(plot_, 1);
+    connect(plot_, &TrendPlot::Zoomed, this, [this](int steps) {
+        SetSpan(steps > 0 ? span_ / (1 << std::min(steps, 8)) : span_ * (1 << std::min(-steps, 8)));
+    });
+}
+
+void TrendView::SetTank(std::int32_t number, const Trend* trend) {
+    title_->setText(QStringLiteral("Trend of tank %1").arg(number));
+    plot_->SetTrend(trend);
+}
+
+void TrendView::Refresh() { plot_->update(); }
+
+void TrendView::SetSpan(std::chrono::seconds span) {
+    span_ = std::clamp(span, kShortest, kLongest);
+    Apply();
+}
+
+void TrendView::Pan(int direction) {
+    const auto now = Trend::Clock::now();
+    const auto end = end_.value_or(now) + direction * span_ / 2;
+    // Back where it began (give or take the moments since) is following now again.
+    end_ = end + std::chrono::seconds(1) >= now ? std::nullopt : std::optional(end);
+    Apply();
+}
+
+void TrendView::FollowNow() {
+    end_.reset();
+    Apply();
+}
+
+void TrendView::Apply() { plot_->SetRange(span_, end_); }
+
+}  // namespace levrano::station
