@@ -134,7 +134,9 @@ int Run(const Options& given, QCoreApplication& app) {
     ModuleSession running(OpenModule(options.module), options.config, *station.get(), std::move(hooks));
     session = &running;
     if (std::string failure; !running.Load(failure)) {
-        report("the module did not load: " + failure);
+        // A refused port was reported as it happened; the module's own text for it ("Interface not
+        // supported") would only say it again less clearly.
+        if (!station->PortRefused()) report("the module did not load: " + failure);
         return 1;
     }
 

@@ -88,6 +88,11 @@ void StationApplication::RegisterService(IInterface* service, ITank* tank, GUID 
     }
 }
 
+void StationApplication::RefusePort(const std::string& problem) {
+    portRefused_ = true;
+    problem_(problem);
+}
+
 IInterface* StationApplication::GetService(std::int32_t, GUID iid, std::int32_t number) {
     if (!(iid == IID_ICPortProvider)) return nullptr;
     try {
@@ -95,11 +100,11 @@ IInterface* StationApplication::GetService(std::int32_t, GUID iid, std::int32_t 
         if (!provider) {
             const std::string* device = ports_.Find(number);
             if (!device) {
-                problem_("the module asks for port " + std::to_string(number) + ", which no --port maps");
+                RefusePort("the module asks for port " + std::to_string(number) + ", which no --port maps");
                 return nullptr;
             }
             if (const std::string why = NotASerialLine(*device); !why.empty()) {
-                problem_("port " + std::to_string(number) + ": " + why);
+                RefusePort("port " + std::to_string(number) + ": " + why);
                 return nullptr;
             }
             provider = serial::OpenPortProvider(
@@ -110,7 +115,7 @@ IInterface* StationApplication::GetService(std::int32_t, GUID iid, std::int32_t 
         }
         return IntfPtr<ICPortProvider>(provider).Detach();
     } catch (const std::exception& e) {
-        problem_("port " + std::to_string(number) + ": " + e.what());
+        RefusePort("port " + std::to_string(number) + ": " + e.what());
         providers_.erase(number);
         return nullptr;
     }

@@ -74,8 +74,12 @@ public:
 
     // The ports whose device is gone, as "N (DEVICE)"; safe from any thread.
     std::vector<std::string> UnavailablePorts() const;
+    // Whether a port the module asked for was refused (and said why): the load that then fails
+    // has nothing to add to it.
+    bool PortRefused() const { return portRefused_; }
 
 private:
+    void RefusePort(const std::string& problem);
     void PortChanged(std::int32_t number, const std::string& device, serial::DeviceChange change,
                      const std::string& reason);
 
@@ -86,6 +90,7 @@ private:
     const NoticeHandler notice_;
     const ProblemHandler problem_;
     std::vector<Gauge> gauges_;
+    bool portRefused_ = false;
     mutable std::mutex unavailableMutex_;  // the ports' devices change on the polling thread
     std::set<std::string> unavailable_;
 };

@@ -226,6 +226,7 @@ TEST_P(StationMistakes, AreReportedWithTheirExitStatus) {
     EXPECT_THAT(run.err, HasSubstr(c.message));
     // One clear line: the program named once, the hint to --help only for the command line.
     EXPECT_THAT(run.err, testing::Not(HasSubstr("levrano-station: levrano-station")));
+    EXPECT_THAT(run.err, testing::Not(HasSubstr("Interface not supported"))) << "a second, vaguer line";
     const bool optionError = c.exitCode == 2;
     EXPECT_EQ(optionError, run.err.find("--help lists") != std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("--help lists"), run.err.rfind("--help lists")) << run.err;
