@@ -33,6 +33,15 @@ public:
     void* Allocate(std::size_t size);
     void Release(void* block, std::size_t size) noexcept;
 
+    // Whether the arena's end frees every block still handed out, so that a document being
+    // freed whole need not give its nodes back one by one.
+    static constexpr bool kFreesAllAtEnd =
+#ifndef LEVRANO_ARENA_FROM_HEAP
+        true;
+#else
+        false;
+#endif
+
 private:
     struct TFreeBlock {
         TFreeBlock* next;
@@ -56,9 +65,12 @@ private:
                                       : kExactLimit / kGrain + static_cast<std::size_t>(std::countr_zero(rounded / kExactLimit));
     }
     void* Carve(std::size_t rounded);
+    void* AllocateLarge(std::size_t rounded);
+    void ReleaseLarge(void* block) noexcept;
 
     std::array<TFreeBlock*, kClasses + 1> free_{};
     std::vector<TChunk> chunks_;
+    std::vector<void*> large_;  // blocks above kLargeBlock, from the heap
     char* next_ = nullptr;  // unused part of the last chunk
     char* end_ = nullptr;
 };
@@ -67,7 +79,7 @@ private:
 
 inline void* TXmlArena::Allocate(std::size_t size) {
     const std::size_t rounded = RoundedSize(size);
-    if (rounded > kLargeBlock) return ::operator new(rounded);
+    if (rounded > kLargeBlock) return AllocateLarge(rounded);
     TFreeBlock*& free = free_[ClassOf(rounded)];
     if (free) {
         TFreeBlock* block = free;
@@ -83,7 +95,7 @@ inline void* TXmlArena::Allocate(std::size_t size) {
 inline void TXmlArena::Release(void* block, std::size_t size) noexcept {
     const std::size_t rounded = RoundedSize(size);
     if (rounded > kLargeBlock) {
-        ::operator delete(block);
+        ReleaseLarge(block);
         return;
     }
     TFreeBlock*& free = free_[ClassOf(rounded)];

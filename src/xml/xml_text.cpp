@@ -1,0 +1,59 @@
+#include "xml/xml_text.h"
+
+#include <ostream>
+
+#include "xml/xml_arena.h"
+
+namespace levrano {
+
+std::size_t TXmlText::BlockLength() const {
+    std::size_t length;
+    std::memcpy(&length, reinterpret_cast<const char*>(word_), sizeof length);
+    return length;
+}
+
+std::string_view TXmlText::View() const {
+    if (word_ & kInPlace) return {reinterpret_cast<const char*>(&word_) + 1, (word_ >> 1) & 7u};
+    if (word_ & kStatic) return *reinterpret_cast<const std::string_view*>(word_ & ~kStatic);
+    return {reinterpret_cast<const char*>(word_) + sizeof(std::size_t), BlockLength()};
+}
+
+void TXmlText::SetInPlace(std::string_view text) {
+    unsigned char bytes[sizeof word_] = {};
+    bytes[0] = static_cast<unsigned char>(kInPlace | (text.size() << 1));
+    if (!text.empty()) std::memcpy(bytes + 1, text.data(), text.size());
+    std::memcpy(&word_, bytes, sizeof word_);
+}
+
+void TXmlText::Assign(std::string_view text, TXmlArena& arena) {
+    const std::uintptr_t former = word_;
+    if (text.size() <= kInPlaceLimit) {
+        SetInPlace(text);
+    } else {
+        char* block = static_cast<char*>(arena.Allocate(BlockSize(text.size())));
+        const std::size_t length = text.size();
+        std::memcpy(block, &length, sizeof length);
+        std::memcpy(block + sizeof length, text.data(), length);
+        word_ = reinterpret_cast<std::uintptr_t>(block);
+    }
+    // Freed only now: `text` may have been this text's own bytes.
+    TXmlText old;
+    old.word_ = former;
+    old.Release(arena);
+}
+
+void TXmlText::AssignStatic(const std::string_view& text, TXmlArena& arena) {
+    Release(arena);
+    word_ = reinterpret_cast<std::uintptr_t>(&text) | kStatic;
+}
+
+void TXmlText::Release(TXmlArena& arena) noexcept {
+    if ((word_ & (kInPlace | kStatic)) == 0) arena.Release(reinterpret_cast<void*>(word_), BlockSize(BlockLength()));
+    word_ = kEmpty;
+}
+
+std::ostream& operator<<(std::ostream& out, const TXmlText& text) {
+    return out << text.View();
+}
+
+}  // namespace levrano
