@@ -54,6 +54,7 @@ private:
     static constexpr std::size_t kExactLimit = 512;        // sizes up to this have a list each
     static constexpr std::size_t kLargeBlock = 16 * 1024;  // above this: straight from the heap
     static constexpr std::size_t kFirstChunk = 4 * 1024;
+    static constexpr std::size_t kPrefetchAhead = 512;
     static constexpr std::size_t kClasses = kExactLimit / kGrain + 8;
 
     // Sizes up to kExactLimit keep their own list; larger ones are rounded up to a power of two.
@@ -89,6 +90,8 @@ inline void* TXmlArena::Allocate(std::size_t size) {
     if (static_cast<std::size_t>(end_ - next_) < rounded) return Carve(rounded);
     void* block = next_;
     next_ += rounded;
+    // Fresh memory is written at once; asking for it ahead hides much of the wait for it.
+    __builtin_prefetch(next_ + kPrefetchAhead, 1);
     return block;
 }
 

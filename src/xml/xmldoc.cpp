@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kAttributesName = "#attributes";  // shared, not copied into each container
 constexpr std::size_t kFirstChildCapacity = 4;
-constexpr std::size_t kFirstAttributeCapacity = 8;
+constexpr std::size_t kFirstAttributeCapacity = 7;  // a tank entry's seven attributes fit
 constexpr std::size_t kRecursionLimit = 256;
 
 bool TakesAttributes(const TXmlNode* node) {
