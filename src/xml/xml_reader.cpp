@@ -1,6 +1,7 @@
 // The reader: a byte-driven state machine over the whole input, unescaping, and fault texts.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <istream>
 
 #if defined(__SSE2__)
@@ -347,7 +348,7 @@ private:
         const std::size_t valueEnd = SkipUntilEither(valueBegin, '"', '\'');
         if (valueEnd == input_.size()) return false;
         const std::string_view value = input_.substr(valueBegin, valueEnd - valueBegin);
-        const bool plain = std::find(value.begin(), value.end(), '&') == value.end();
+        const bool plain = std::memchr(value.data(), '&', value.size()) == nullptr;
         attribute_ = AddAttribute(current_, input_.substr(read, nameEnd - read), plain ? value : std::string_view());
         if (!attribute_) return false;
         position_ = valueEnd;
