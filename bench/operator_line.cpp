@@ -207,9 +207,10 @@ ProcessUsage Usage() {
 
 // CPU time of this whole process (the host, the module, its polling thread, the event loop) over
 // `span` of polling 10 probes whose levels fall 1 mm a second, so that every poll also publishes a
-// state that the host's listener reads. The simulator runs in a process of its own.
-CpuFigures PollingCpu(std::chrono::seconds span) {
-    const SimulatorProcess sim({"--probe", "1-10:ramp=-0.001"});
+// state that the host's listener reads. The simulator runs in a process of its own and hands its
+// bytes over `chunk` at a time.
+CpuFigures PollingCpu(std::chrono::seconds span, int chunk) {
+    const SimulatorProcess sim({"--probe", "1-10:ramp=-0.001", "--chunk", std::to_string(chunk)});
     const IntfPtr<RecordingPort> port = OpenPort(sim.Slave());
     BenchStation station({10, "9600N8", kTimeoutMs, 0}, port.get());
     double changes = 0;
@@ -305,31 +306,39 @@ void ReportSilentProbes(int passes) {
     table.Print();
 }
 
+// Bytes handed over one at a time, as a pseudo-terminal passes on a paced line, and in groups of
+// 16, as a UART's FIFO or a USB adapter delivers them.
+constexpr int kCpuChunks[] = {1, 16};
+
 void ReportCpu(const Options& options) {
-    std::vector<double> percent, perPollMs, polls, changes, seconds, waitsPerPoll, perWaitUs;
-    for (int run = 0; run < options.cpuRuns; ++run) {
-        const CpuFigures f = PollingCpu(std::chrono::seconds(options.cpuSeconds));
-        percent.push_back(100 * f.cpuSeconds / f.seconds);
-        perPollMs.push_back(1000 * f.cpuSeconds / f.polls);
-        polls.push_back(f.polls);
-        changes.push_back(f.stateChanges);
-        seconds.push_back(f.seconds);
-        waitsPerPoll.push_back(f.waits / f.polls);
-        perWaitUs.push_back(1e6 * f.cpuSeconds / f.waits);
+    TTable table({"bytes handed over", "window s", "probe polls", "StateChanged calls", "CPU % of one core", "CPU ms per probe poll",
+                  "wake-ups per poll", "CPU us per wake-up"});
+    for (int chunk : kCpuChunks) {
+        std::vector<double> percent, perPollMs, polls, changes, seconds, waitsPerPoll, perWaitUs;
+        for (int run = 0; run < options.cpuRuns; ++run) {
+            const CpuFigures f = PollingCpu(std::chrono::seconds(options.cpuSeconds), chunk);
+            percent.push_back(100 * f.cpuSeconds / f.seconds);
+            perPollMs.push_back(1000 * f.cpuSeconds / f.polls);
+            polls.push_back(f.polls);
+            changes.push_back(f.stateChanges);
+            seconds.push_back(f.seconds);
+            waitsPerPoll.push_back(f.waits / f.polls);
+            perWaitUs.push_back(1e6 * f.cpuSeconds / f.waits);
+        }
+        table.Row({chunk == 1 ? "one by one" : "in groups of " + std::to_string(chunk), Fixed(Summarize(seconds).median, 1),
+                   MedianText(Summarize(polls), 0), MedianText(Summarize(changes), 0), MedianText(Summarize(percent), 3),
+                   MedianText(Summarize(perPollMs), 3), MedianText(Summarize(waitsPerPoll), 1), MedianText(Summarize(perWaitUs), 1)});
     }
     Section("Polling CPU",
             "CPU time (user + system, getrusage of the whole process: host, module, polling thread, event loop) over " +
                 std::to_string(options.cpuSeconds) + " s of continuous polling of 10 probes at 9600N8, Delay 0, after 3 s of warm-up. "
                 "Every level falls 1 mm a second, so each poll also stores a change and the host's listener reads the new state. "
-                "The simulator runs as a separate process (levrano-gauge-sim), not counted. Median (min to max) of " +
+                "The simulator runs as a separate process (levrano-gauge-sim), not counted; it hands each answer's bytes over one "
+                "by one, or with --chunk 16 in groups as a UART's FIFO or a USB adapter does (each group when its last byte is "
+                "due), and the port service reads whatever is waiting at once. Median (min to max) of " +
                 std::to_string(options.cpuRuns) + " runs (" + std::to_string(options.cpuRuns) +
                 ", not 5: each run takes a minute). Wake-ups: voluntary context switches of the process (a thread blocked in "
-                "poll() or a wait and was woken). Goal: under 0.5 % of a core.");
-    TTable table({"window s", "probe polls", "StateChanged calls", "CPU % of one core", "CPU ms per probe poll", "wake-ups per poll",
-                  "CPU us per wake-up"});
-    table.Row({Fixed(Summarize(seconds).median, 1), MedianText(Summarize(polls), 0), MedianText(Summarize(changes), 0),
-               MedianText(Summarize(percent), 3), MedianText(Summarize(perPollMs), 3), MedianText(Summarize(waitsPerPoll), 1),
-               MedianText(Summarize(perWaitUs), 1)});
+                "poll() or a wait and was woken). Goal: under 0.5 % of a core with the bytes in groups.");
     table.Print();
 }
 

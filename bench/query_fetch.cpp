@@ -1,19 +1,24 @@
 // Fetching 1,000,000 rows through TIscQuery (Open, Next, every column read with AsInteger or
 // AsString) against a raw isc_dsql_fetch loop in C that reads the same columns, on the same
 // embedded database, for a two-integer row and for a wide row that adds varchar(40),
-// numeric(9,2) and timestamp. Reports rows/s (median of the runs, with min and max), the ratio
-// of throughputs, and the heap bytes per row that the query's row cache holds against the
-// packed row. Usage: bench_query_fetch [RUNS]
+// numeric(9,2) and timestamp. For the wide row a second raw loop also makes the texts that the
+// query's AsString gives (std::to_chars, a hand-rolled timestamp), so that the two compare the
+// same work; the raw loop that converts nothing stays in the table, labelled. Reports rows/s
+// (median of the runs, with min and max), the ratio of throughputs, and the heap bytes per row
+// that the query's row cache holds against the packed row. Usage: bench_query_fetch [RUNS]
 #include <ibase.h>
 #include <malloc.h>
 
+#include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/isc_database.h"
@@ -35,9 +40,16 @@ struct TRead {
     double seconds = 0;
     long long integers = 0;
     long long textBytes = 0;
-    long long other = 0;  // the remaining columns, read so that no loop can skip them
+    long long other = 0;       // the remaining columns, read so that no loop can skip them
+    std::uint64_t texts = 0;   // hash of the wide row's texts, where a loop makes them
     bool operator==(const TRead& other) const { return integers == other.integers && textBytes == other.textBytes; }
 };
+
+// FNV-1a over the texts of every row, in order.
+void Hash(std::uint64_t& hash, std::string_view text) {
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    hash = (hash ^ 0xFFu) * 1099511628211ull;  // ends each text
+}
 
 struct TTable {
     const char* name;
@@ -78,9 +90,72 @@ struct TRawColumns {
         read.other += indicators[3] == 0 ? volume : 0;
         read.other += indicators[4] == 0 ? changed.timestamp_date + changed.timestamp_time : 0;
     }
+
+    // The same, with the texts the query's AsString gives: the name as it is, the numeric(9,2)
+    // as exact digits without trailing zeros, the timestamp as "dd.MM.yyyy HH:mm:ss".
+    void ReadAsText(TRead& read) const {
+        read.integers += tankId + number;
+        char text[64];
+        ISC_USHORT length = 0;
+        std::memcpy(&length, name, sizeof length);
+        const std::string_view nameText = indicators[2] == 0 ? std::string_view(name + sizeof length, length) : std::string_view();
+        read.textBytes += static_cast<long long>(nameText.size());
+        Hash(read.texts, nameText);
+        const std::string_view volumeText = indicators[3] == 0 ? std::string_view(text, ScaledByHundredth(text, volume) - text) : "";
+        Hash(read.texts, volumeText);
+        const std::string_view changedText = indicators[4] == 0 ? std::string_view(text, TimestampText(text, changed) - text) : "";
+        Hash(read.texts, changedText);
+        read.other += static_cast<long long>(volumeText.size() + changedText.size());
+    }
+
+    static char* ScaledByHundredth(char* out, ISC_LONG raw) {
+        const std::uint32_t magnitude = raw < 0 ? 0u - static_cast<std::uint32_t>(raw) : static_cast<std::uint32_t>(raw);
+        if (raw < 0) *out++ = '-';
+        out = std::to_chars(out, out + 16, magnitude / 100).ptr;
+        const std::uint32_t cents = magnitude % 100;
+        if (cents == 0) return out;
+        *out++ = '.';
+        *out++ = static_cast<char>('0' + cents / 10);
+        if (cents % 10 != 0) *out++ = static_cast<char>('0' + cents % 10);
+        return out;
+    }
+
+    static char* TwoDigits(char* out, unsigned value) {
+        out[0] = static_cast<char>('0' + value / 10 % 10);
+        out[1] = static_cast<char>('0' + value % 10);
+        return out + 2;
+    }
+
+    // Days from 17 November 1858 to a civil date (H. Hinnant's algorithm), then the time of day.
+    static char* TimestampText(char* out, const ISC_TIMESTAMP& value) {
+        const long long days = static_cast<long long>(value.timestamp_date) + 678576 - 719163 + 719468;
+        const long long era = (days >= 0 ? days : days - 146096) / 146097;
+        const long long dayOfEra = days - era * 146097;
+        const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+        const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+        const long long monthIndex = (5 * dayOfYear + 2) / 153;
+        const auto day = static_cast<unsigned>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+        const auto month = static_cast<unsigned>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+        const auto year = static_cast<unsigned>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+        const unsigned seconds = value.timestamp_time / 10000;
+        out = TwoDigits(out, day);
+        *out++ = '.';
+        out = TwoDigits(out, month);
+        *out++ = '.';
+        out = TwoDigits(TwoDigits(out, year / 100), year % 100);
+        *out++ = ' ';
+        out = TwoDigits(out, seconds / 3600 % 24);
+        *out++ = ':';
+        out = TwoDigits(out, seconds / 60 % 60);
+        *out++ = ':';
+        return TwoDigits(out, seconds % 60);
+    }
 };
 
-TRead RawFetch(isc_db_handle database, const TTable& table) {
+// How the raw loop reads a row: only what it needs, or also making the wide row's texts.
+enum class TRawWork { Values, Texts };
+
+TRead RawFetch(isc_db_handle database, const TTable& table, TRawWork work) {
     ISC_STATUS_ARRAY status;
     isc_tr_handle transaction = 0;
     isc_stmt_handle statement = 0;
@@ -101,7 +176,11 @@ TRead RawFetch(isc_db_handle database, const TTable& table) {
     columns.Bind(*output);
     isc_dsql_execute(status, &transaction, &statement, SQL_DIALECT_V6, nullptr);
     host_kit::CheckFirebirdStatus(status, "execute");
-    while (isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, output) == 0) columns.Read(read, table.wide);
+    if (work == TRawWork::Texts) {
+        while (isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, output) == 0) columns.ReadAsText(read);
+    } else {
+        while (isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, output) == 0) columns.Read(read, table.wide);
+    }
     host_kit::CheckFirebirdStatus(status, "fetch");
     read.seconds = Since(start);
 
@@ -124,8 +203,14 @@ TRead QueryFetch(TIscDatabase& database, const TTable& table, std::size_t& cache
     while (!query.Eof()) {
         read.integers += query.Field(0).AsInteger() + query.Field(1).AsInteger();
         if (table.wide) {
-            read.textBytes += static_cast<long long>(query.Field(2).AsString().size());
-            read.other += static_cast<long long>(query.Field(3).AsString().size() + query.Field(4).AsString().size());
+            const std::string name = query.Field(2).AsString();
+            const std::string volume = query.Field(3).AsString();
+            const std::string changed = query.Field(4).AsString();
+            read.textBytes += static_cast<long long>(name.size());
+            read.other += static_cast<long long>(volume.size() + changed.size());
+            Hash(read.texts, name);
+            Hash(read.texts, volume);
+            Hash(read.texts, changed);
         }
         query.Next();
     }
@@ -138,21 +223,31 @@ TRead QueryFetch(TIscDatabase& database, const TTable& table, std::size_t& cache
 
 struct TRuns {
     std::vector<double> rawRowsPerSecond;
+    std::vector<double> textRowsPerSecond;  // the raw loop that makes the texts; wide row only
     std::vector<double> queryRowsPerSecond;
-    std::vector<double> ratios;  // query's throughput / the raw loop's, run by run
+    std::vector<double> ratios;      // query's throughput / the raw loop's, run by run
+    std::vector<double> textRatios;  // query's throughput / the text-making raw loop's
     std::size_t cacheBytes = 0;
 };
 
 TRuns Measure(test::FirebirdDatabase& host, TIscDatabase& database, const TTable& table, int runs) {
     TRuns result;
     for (int run = 0; run < runs; ++run) {
-        const TRead raw = RawFetch(host.Handle(), table);
+        const TRead raw = RawFetch(host.Handle(), table, TRawWork::Values);
         const TRead query = QueryFetch(database, table, result.cacheBytes);
         if (!(raw == query)) throw std::runtime_error("the two loops read different values");
         result.rawRowsPerSecond.push_back(kRows / raw.seconds);
         result.queryRowsPerSecond.push_back(kRows / query.seconds);
         result.ratios.push_back(raw.seconds / query.seconds);
-        std::fprintf(stderr, "%s run %d: raw %.3f s, query %.3f s\n", table.name, run + 1, raw.seconds, query.seconds);
+        std::fprintf(stderr, "%s run %d: raw %.3f s, query %.3f s", table.name, run + 1, raw.seconds, query.seconds);
+        if (table.wide) {
+            const TRead texts = RawFetch(host.Handle(), table, TRawWork::Texts);
+            if (!(texts == query) || texts.texts != query.texts) throw std::runtime_error("the raw loop made other texts than the query");
+            result.textRowsPerSecond.push_back(kRows / texts.seconds);
+            result.textRatios.push_back(texts.seconds / query.seconds);
+            std::fprintf(stderr, ", raw with texts %.3f s", texts.seconds);
+        }
+        std::fprintf(stderr, "\n");
     }
     return result;
 }
@@ -171,6 +266,8 @@ std::string Thousands(double rowsPerSecond) { return bench::Fixed(rowsPerSecond 
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // Timestamps as text follow the default locale; the raw loop makes the Russian form.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     try {
         const std::string fill = " as declare i integer = 0; begin while (i < " + std::to_string(kRows) + ") do begin insert into ";
         test::FirebirdDatabase host({
@@ -193,17 +290,29 @@ int main(int argc, char** argv) {
                        std::to_string(kRows) + " rows from an embedded database, fetched by a raw loop in C and by TIscQuery "
                        "(Open, Next, integers with AsInteger, the other columns with AsString), alternately, " +
                            std::to_string(runs) + " runs each: median (min to max). Ratio = the query's throughput / the raw "
-                           "loop's, run by run. Goal: ratio at least 0.9; cache at most the packed row + 16 bytes.");
+                           "loop's, run by run. For the wide row a second raw loop also makes the texts AsString gives "
+                           "(std::to_chars, a hand-rolled \"dd.MM.yyyy HH:mm:ss\" in the process's Russian locale; both "
+                           "loops' texts are compared by a hash): that is the fair anchor. The raw loop that makes no "
+                           "texts is kept, labelled, but compares different work. Goal: ratio at least 0.9 against the "
+                           "loop that does the same work; cache at most the packed row + 16 bytes.");
         bench::TTable table({"rows", "raw loop, rows/s", "TIscQuery, rows/s", "ratio", "cache bytes per row", "packed row bytes"});
+        auto row = [&](const char* what, const std::vector<double>& anchor, const TRuns& r, const std::vector<double>& ratios, const TTable& t) {
+            const bench::TSummary raw = bench::Summarize(anchor);
+            const bench::TSummary query = bench::Summarize(r.queryRowsPerSecond);
+            table.Row({what, Thousands(raw.median) + " (" + Thousands(raw.min) + " to " + Thousands(raw.max) + ")",
+                       Thousands(query.median) + " (" + Thousands(query.min) + " to " + Thousands(query.max) + ")",
+                       bench::MedianText(bench::Summarize(ratios), 3), bench::Fixed(static_cast<double>(r.cacheBytes) / kRows, 1),
+                       bench::Fixed(PackedRowSize(host, t), 1)});
+        };
         for (const TTable& t : tables) {
             const TRuns r = Measure(host, database, t, runs);
-            const bench::TSummary raw = bench::Summarize(r.rawRowsPerSecond);
-            const bench::TSummary query = bench::Summarize(r.queryRowsPerSecond);
-            table.Row({t.wide ? "wide: 2 integers, varchar(40), numeric(9,2), timestamp" : "\"TankId\", \"Number\" (integers)",
-                       Thousands(raw.median) + " (" + Thousands(raw.min) + " to " + Thousands(raw.max) + ")",
-                       Thousands(query.median) + " (" + Thousands(query.min) + " to " + Thousands(query.max) + ")",
-                       bench::MedianText(bench::Summarize(r.ratios), 3), bench::Fixed(static_cast<double>(r.cacheBytes) / kRows, 1),
-                       bench::Fixed(PackedRowSize(host, t), 1)});
+            if (!t.wide) {
+                row("\"TankId\", \"Number\" (integers)", r.rawRowsPerSecond, r, r.ratios, t);
+                continue;
+            }
+            row("wide: 2 integers, varchar(40), numeric(9,2), timestamp; raw loop makes the same texts (fair)", r.textRowsPerSecond, r,
+                r.textRatios, t);
+            row("wide, raw loop converts nothing to text (unfair: not the same work)", r.rawRowsPerSecond, r, r.ratios, t);
         }
         table.Print();
         return 0;

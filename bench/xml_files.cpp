@@ -44,7 +44,7 @@ std::string InFolder(const char* name) { return (Folder() / name).string(); }
 // The file the configuration dialog would write for this many tanks, one probe each.
 std::unique_ptr<TXmlDocument> Configuration() {
     auto doc = NewXmlDocument();
-    doc->Name = "Levrano";
+    SetName(doc.get(), "Levrano");
     WriteString(doc.get(), "boot", "name", "Levrano");
     WriteInteger(doc.get(), "port", "number", 1);
     WriteString(doc.get(), "port", "mode", "9600N8");

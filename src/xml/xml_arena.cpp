@@ -55,6 +55,7 @@ bool TChunkCache::Keep(void* chunk) {
 }  // namespace
 
 TXmlArena::~TXmlArena() {
+    for (void* block : large_) ::operator delete(block);
     for (const TChunk& chunk : chunks_)
         if (chunk.size != kCachedChunk || !g_chunkCache.Keep(chunk.memory)) ::operator delete(chunk.memory);
 }
@@ -74,6 +75,23 @@ void* TXmlArena::Carve(std::size_t rounded) {
     next_ = static_cast<char*>(chunk.memory) + rounded;
     end_ = static_cast<char*>(chunk.memory) + chunk.size;
     return chunk.memory;
+}
+
+// Large blocks are few (the slots of long child lists, long texts): a list of them is enough.
+void* TXmlArena::AllocateLarge(std::size_t rounded) {
+    large_.reserve(large_.size() + 1);
+    void* block = ::operator new(rounded);
+    large_.push_back(block);
+    return block;
+}
+
+void TXmlArena::ReleaseLarge(void* block) noexcept {
+    const auto found = std::find(large_.begin(), large_.end(), block);
+    if (found != large_.end()) {
+        *found = large_.back();
+        large_.pop_back();
+    }
+    ::operator delete(block);
 }
 
 }  // namespace levrano

@@ -33,6 +33,15 @@ public:
     void* Allocate(std::size_t size);
     void Release(void* block, std::size_t size) noexcept;
 
+    // Whether the arena's end frees every block still handed out, so that a document being
+    // freed whole need not give its nodes back one by one.
+    static constexpr bool kFreesAllAtEnd =
+#ifndef LEVRANO_ARENA_FROM_HEAP
+        true;
+#else
+        false;
+#endif
+
 private:
     struct TFreeBlock {
         TFreeBlock* next;
@@ -45,6 +54,7 @@ private:
     static constexpr std::size_t kExactLimit = 512;        // sizes up to this have a list each
     static constexpr std::size_t kLargeBlock = 16 * 1024;  // above this: straight from the heap
     static constexpr std::size_t kFirstChunk = 4 * 1024;
+    static constexpr std::size_t kPrefetchAhead = 512;
     static constexpr std::size_t kClasses = kExactLimit / kGrain + 8;
 
     // Sizes up to kExactLimit keep their own list; larger ones are rounded up to a power of two.
@@ -56,9 +66,12 @@ private:
                                       : kExactLimit / kGrain + static_cast<std::size_t>(std::countr_zero(rounded / kExactLimit));
     }
     void* Carve(std::size_t rounded);
+    void* AllocateLarge(std::size_t rounded);
+    void ReleaseLarge(void* block) noexcept;
 
     std::array<TFreeBlock*, kClasses + 1> free_{};
     std::vector<TChunk> chunks_;
+    std::vector<void*> large_;  // blocks above kLargeBlock, from the heap
     char* next_ = nullptr;  // unused part of the last chunk
     char* end_ = nullptr;
 };
@@ -67,7 +80,7 @@ private:
 
 inline void* TXmlArena::Allocate(std::size_t size) {
     const std::size_t rounded = RoundedSize(size);
-    if (rounded > kLargeBlock) return ::operator new(rounded);
+    if (rounded > kLargeBlock) return AllocateLarge(rounded);
     TFreeBlock*& free = free_[ClassOf(rounded)];
     if (free) {
         TFreeBlock* block = free;
@@ -77,13 +90,15 @@ inline void* TXmlArena::Allocate(std::size_t size) {
     if (static_cast<std::size_t>(end_ - next_) < rounded) return Carve(rounded);
     void* block = next_;
     next_ += rounded;
+    // Fresh memory is written at once; asking for it ahead hides much of the wait for it.
+    __builtin_prefetch(next_ + kPrefetchAhead, 1);
     return block;
 }
 
 inline void TXmlArena::Release(void* block, std::size_t size) noexcept {
     const std::size_t rounded = RoundedSize(size);
     if (rounded > kLargeBlock) {
-        ::operator delete(block);
+        ReleaseLarge(block);
         return;
     }
     TFreeBlock*& free = free_[ClassOf(rounded)];

@@ -1,6 +1,7 @@
 // The reader: a byte-driven state machine over the whole input, unescaping, and fault texts.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <istream>
 
 #if defined(__SSE2__)
@@ -152,8 +153,8 @@ constexpr bool GathersToken(TReaderState state) {
 // A document parsed again must not keep anything of its former content.
 void ResetForParsing(TXmlDocument* document) {
     Clear(document, true, true);
-    document->Name.clear();
-    document->Text.clear();
+    SetName(document, {});
+    SetText(document, {});
     document->Line = 1;
     document->Column = 0;
     document->ErrorCode = xfNone;
@@ -347,7 +348,7 @@ private:
         const std::size_t valueEnd = SkipUntilEither(valueBegin, '"', '\'');
         if (valueEnd == input_.size()) return false;
         const std::string_view value = input_.substr(valueBegin, valueEnd - valueBegin);
-        const bool plain = std::find(value.begin(), value.end(), '&') == value.end();
+        const bool plain = std::memchr(value.data(), '&', value.size()) == nullptr;
         attribute_ = AddAttribute(current_, input_.substr(read, nameEnd - read), plain ? value : std::string_view());
         if (!attribute_) return false;
         position_ = valueEnd;
@@ -355,7 +356,7 @@ private:
         if (!plain) {
             tokenBegin_ = valueBegin;
             tokenEnd_ = valueEnd;
-            UnescapeInto(attribute_->Text);
+            SetUnescaped(attribute_);
             if (document_->ErrorCode != xfNone) return true;
         }
         StartToken();
@@ -439,7 +440,7 @@ private:
 
     TReaderState Text(unsigned char c) {
         if (c != '<') return rsText;
-        UnescapeInto(current_->Text);
+        SetUnescaped(current_);
         return rsAfterLess;
     }
 
@@ -453,7 +454,7 @@ private:
 
     TReaderState AttributeValue(unsigned char c) {
         if (!IsQuote(c)) return rsAttributeValue;
-        UnescapeInto(attribute_->Text);
+        SetUnescaped(attribute_);
         return rsInStartTag;
     }
 
@@ -469,13 +470,20 @@ private:
             current_ = AddElement(current_, Token(), {});
         } else {
             current_ = document_;
-            current_->Name.assign(Token());
+            SetName(current_, Token());
         }
     }
 
-    void UnescapeInto(std::string& text) {
-        text.clear();
-        AppendUnescaped(text, Token(), document_->ErrorCode);
+    // The token decoded becomes the node's text; a bad sequence leaves what was decoded before it.
+    void SetUnescaped(TXmlNode* node) {
+        const std::string_view token = Token();
+        if (std::find(token.begin(), token.end(), '&') == token.end()) {
+            SetText(node, token);
+            return;
+        }
+        decoded_.clear();
+        AppendUnescaped(decoded_, token, document_->ErrorCode);
+        SetText(node, decoded_);
     }
 
     TXmlDocument* document_;
@@ -487,6 +495,7 @@ private:
     std::int32_t nesting_ = 0;
     TXmlNode* current_ = nullptr;    // innermost open element
     TXmlNode* attribute_ = nullptr;  // the attribute whose value is being read
+    std::string decoded_;            // reused for every text with escapes
 };
 
 std::string Quoted(std::string_view text) {

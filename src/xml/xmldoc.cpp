@@ -11,9 +11,9 @@ namespace levrano {
 
 namespace {
 
-constexpr std::string_view kAttributesName = "#attributes";
+constexpr std::string_view kAttributesName = "#attributes";  // shared, not copied into each container
 constexpr std::size_t kFirstChildCapacity = 4;
-constexpr std::size_t kFirstAttributeCapacity = 8;
+constexpr std::size_t kFirstAttributeCapacity = 7;  // a tank entry's seven attributes fit
 constexpr std::size_t kRecursionLimit = 256;
 
 bool TakesAttributes(const TXmlNode* node) {
@@ -73,7 +73,10 @@ TXmlNode* TXmlNodeList::Append(value_type node) {
 }
 
 TXmlNode::TXmlNode(TXmlNode* parent, TXmlNodeKind kind, std::string_view name, std::string_view text, TXmlArena& arena)
-    : Parent(parent), Kind(kind), Name(name), Text(text), arena_(&arena) {}
+    : Parent(parent), Kind(kind), arena_(&arena) {
+    Name.Assign(name, arena);
+    Text.Assign(text, arena);
+}
 
 // Frees everything the node owns, last made first: the arena then hands the blocks out again in
 // the order in which they were first filled, which keeps a document's nodes in memory order.
@@ -100,6 +103,8 @@ void TXmlNode::FreeOwned(TXmlNode& node, std::size_t depth, std::vector<std::uni
 }
 
 TXmlNode::~TXmlNode() {
+    Name.Release(*arena_);
+    Text.Release(*arena_);
     if (!Children && !Attributes) return;
     std::vector<std::unique_ptr<TXmlNode>> deeper;
     FreeOwned(*this, 0, deeper);
@@ -130,7 +135,10 @@ TXmlNode* TXmlNode::AppendChild(TXmlNodeKind kind, std::string_view name, std::s
 }
 
 TXmlNode* TXmlNode::AttributeContainer() {
-    if (!Attributes) Attributes.reset(new (*arena_) TXmlNode(this, xnAttributes, kAttributesName, {}, *arena_));
+    if (!Attributes) {
+        Attributes.reset(new (*arena_) TXmlNode(this, xnAttributes, {}, {}, *arena_));
+        Attributes->Name.AssignStatic(kAttributesName, *arena_);
+    }
     return Attributes.get();
 }
 
@@ -139,6 +147,15 @@ TXmlArenaOwner::TXmlArenaOwner() : ownArena_(std::make_unique<TXmlArena>()) {}
 TXmlArenaOwner::~TXmlArenaOwner() = default;
 
 TXmlDocument::TXmlDocument() : TXmlNode(nullptr, xnDocument, {}, {}, *ownArena_) {}
+
+// Nodes hold nothing but memory of the arena: when the arena frees all of it at its end, the
+// tree is left to it instead of being walked node by node.
+TXmlDocument::~TXmlDocument() {
+    if constexpr (TXmlArena::kFreesAllAtEnd) {
+        static_cast<void>(Children.release());
+        static_cast<void>(Attributes.release());
+    }
+}
 
 std::unique_ptr<TXmlDocument> NewXmlDocument() {
     return std::make_unique<TXmlDocument>();
@@ -157,8 +174,12 @@ TXmlNode* AddAttribute(TXmlNode* node, std::string_view name, std::string_view v
     return node->AttributeContainer()->AppendChild(xnAttribute, name, value);
 }
 
+void SetName(TXmlNode* node, std::string_view name) {
+    if (node && node->Kind != xnAttributes) node->Name.Assign(name, *node->arena_);
+}
+
 void SetText(TXmlNode* node, std::string_view text) {
-    if (node && node->Kind != xnAttributes) node->Text.assign(text);
+    if (node && node->Kind != xnAttributes) node->Text.Assign(text, *node->arena_);
 }
 
 std::int32_t Count(const TXmlNode* node) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xml/xml_text.h"
+
 namespace levrano {
 
 enum TXmlNodeKind : std::uint8_t {
@@ -67,9 +69,9 @@ public:
     TXmlNode* Parent;  // not owning; none for the document
     TXmlNodeKind Kind;
     std::unique_ptr<TXmlNodeList> Children;  // created with the first child
-    std::string Name;
-    std::string Text;
     std::unique_ptr<TXmlNode> Attributes;  // created on first need
+    TXmlText Name;  // changed through SetName
+    TXmlText Text;  // changed through SetText
 
 private:
     friend class TXmlDocument;
@@ -82,6 +84,9 @@ private:
     TXmlNode* AppendChild(TXmlNodeKind kind, std::string_view name, std::string_view text);
     TXmlNode* AttributeContainer();
     static void FreeOwned(TXmlNode& node, std::size_t depth, std::vector<std::unique_ptr<TXmlNode>>& deeper);
+
+    friend void SetName(TXmlNode* node, std::string_view name);
+    friend void SetText(TXmlNode* node, std::string_view text);
 
     TXmlArena* arena_;  // the document's; not owning
 };
@@ -97,6 +102,7 @@ protected:
 class TXmlDocument : private TXmlArenaOwner, public TXmlNode {
 public:
     TXmlDocument();
+    ~TXmlDocument();
     // The document itself comes from the general heap; its nodes come from its arena.
     static void* operator new(std::size_t size) { return ::operator new(size); }
     static void operator delete(void* block) noexcept { ::operator delete(block); }
@@ -113,6 +119,7 @@ std::unique_ptr<TXmlDocument> NewXmlDocument();
 TXmlNode* AddChild(TXmlNode* node, TXmlNodeKind kind, std::string_view name, std::string_view text);
 TXmlNode* AddElement(TXmlNode* node, std::string_view name, std::string_view text);
 TXmlNode* AddAttribute(TXmlNode* node, std::string_view name, std::string_view value);  // none unless document or element
+void SetName(TXmlNode* node, std::string_view name);
 void SetText(TXmlNode* node, std::string_view text);
 std::int32_t Count(const TXmlNode* node);
 TXmlNode* Child(const TXmlNode* node, std::int32_t index);

@@ -153,6 +153,8 @@ std::vector<ProbeSettings> ParseProbe(const std::string& argument) {
     return probes;
 }
 
+constexpr int kLargestChunk = 4096;  // a pseudo-terminal's input buffer
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -169,6 +171,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             line.format = ParseFrameFormat(next());
         } else if (option == "--device") {
             line.device = next();
+        } else if (option == "--chunk") {
+            line.chunk = Integer(option, next(), 1, kLargestChunk);
         } else if (option == "--probe") {
             for (ProbeSettings& p : ParseProbe(next())) line.probes.push_back(std::move(p));
         } else {
@@ -198,6 +202,10 @@ Options:
   --device PATH    answer on this serial device (set to FORMAT) instead of a new
                    pseudo-terminal; the device is held exclusively, and one that a
                    station or another program holds is refused, naming it
+  --chunk N        hand the bytes of an answer over in groups of up to N (1 to 4096),
+                   each group when its last byte is due, as a UART's FIFO or a USB
+                   adapter's latency timer delivers them; the frame still ends at its
+                   line time [1: each byte when it is due]
   --trace          print every request and answer on standard error: seconds since
                    start, << request, >> answer, -- no answer, then the address, the
                    command, the bytes in hexadecimal and the faults injected

@@ -13,6 +13,7 @@ struct CommandLine {
     FrameFormat format;
     std::vector<ProbeSettings> probes;
     std::string device;  // empty: a new pseudo-terminal
+    int chunk = 1;       // bytes of an answer handed over together
     bool trace = false;
     bool help = false;
 };

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         sigaddset(&stopSignals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-        Simulator sim({options.format, options.probes, options.trace ? &std::cerr : nullptr});
+        Simulator sim({options.format, options.probes, options.trace ? &std::cerr : nullptr, options.chunk});
         if (options.device.empty())
             std::cout << sim.OpenPseudoTerminal() << std::endl;
         else

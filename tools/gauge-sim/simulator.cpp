@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iomanip>
@@ -39,7 +40,8 @@ std::string Hex(const std::string& bytes) {
 
 }  // namespace
 
-Simulator::Simulator(SimulatorOptions options) : format_(options.format), trace_(options.trace) {
+Simulator::Simulator(SimulatorOptions options)
+    : format_(options.format), trace_(options.trace), chunk_(static_cast<std::size_t>(std::max(1, options.chunk))) {
     for (const ProbeSettings& p : options.probes) {
         CheckAddress(p.address);
         if (probes_.count(p.address))
@@ -199,15 +201,20 @@ void Simulator::Answer(const Request& request, Clock::time_point receivedAt) {
 }
 
 void Simulator::Transmit(const std::string& bytes, Clock::time_point start) {
-    // Each byte is handed over when its last bit would have arrived; the schedule is absolute so
-    // that sleeping late once does not slow the rest of the frame.
+    // Each byte is due when its last bit would have arrived, and a group is handed over when its
+    // last byte is due; the schedule is absolute so that sleeping late once does not slow the
+    // rest of the frame.
     auto due = start;
-    for (char c : bytes) {
+    std::string group;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         due += format_.CharTime();
+        const auto c = static_cast<std::uint8_t>(bytes[i]);
+        group.push_back(static_cast<char>(pseudoTerminal_ ? format_.OnLine(c) : c));
+        if (group.size() < chunk_ && i + 1 < bytes.size()) continue;
         if (!WaitUntil(due)) return;
-        const std::uint8_t onLine = pseudoTerminal_ ? format_.OnLine(static_cast<std::uint8_t>(c)) : static_cast<std::uint8_t>(c);
-        // A byte nobody takes (the receiver's buffer is full) is lost, as on a real line.
-        [[maybe_unused]] const ssize_t sent = write(line_, &onLine, 1);
+        // Bytes nobody takes (the receiver's buffer is full) are lost, as on a real line.
+        [[maybe_unused]] const ssize_t sent = write(line_, group.data(), group.size());
+        group.clear();
     }
 }
 

@@ -22,6 +22,9 @@ struct SimulatorOptions {
     FrameFormat format;
     std::vector<ProbeSettings> probes;
     std::ostream* trace = nullptr;  // one line per request and per answer when set
+    // Bytes of an answer handed over together, each group when its last byte is due, as a
+    // UART's FIFO or a USB adapter's latency timer delivers them; 1: each byte on its own.
+    int chunk = 1;
 };
 
 // Traffic that reached no probe.
@@ -79,6 +82,7 @@ private:
 
     const FrameFormat format_;
     std::ostream* const trace_;
+    const std::size_t chunk_;
     const Clock::time_point started_ = Clock::now();
 
     int line_ = -1;

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -89,6 +90,7 @@ void TermiosPort::Unlock() {
 void TermiosPort::Purge() {
     std::lock_guard<std::mutex> guard(deviceMutex_);
     if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
+    pendingBegin_ = pendingEnd_ = 0;  // read ahead, but input from before the purge all the same
 }
 
 IStatus* TermiosPort::Read(std::int32_t wanted, void* buffer, std::int32_t size, std::int32_t* received) {
@@ -150,6 +152,7 @@ void TermiosPort::ApplyLine() {
 void TermiosPort::DeviceLost(const std::string& reason) {
     if (fd_ >= 0) CloseExclusive(fd_);
     fd_ = -1;
+    pendingBegin_ = pendingEnd_ = 0;
     nextAttempt_ = Clock::now() + kFirstRetryWait;
     retryWait_ = kFirstRetryWait * 2;
     if (observer_) observer_(DeviceChange::Lost, reason);
@@ -162,22 +165,48 @@ IStatus* TermiosPort::NoticeLoss(IStatus* status) {
 }
 
 IStatus* TermiosPort::ReadBytes(std::uint8_t* out, std::int32_t count, std::int32_t& received) {
-    const std::uint8_t mask = dataMask_;
     while (received < count) {
-        const Wait w = WaitFor(fd_, POLLIN, timeoutMs_);
-        if (w == Wait::TimedOut) return TimeoutStatus();
-        if (w == Wait::Failed) return ErrnoStatus(errno);
-        const ssize_t n = read(fd_, out + received, static_cast<std::size_t>(count - received));
-        if (n > 0) {
-            for (ssize_t i = 0; i < n; ++i) out[received + i] &= mask;
-            received += static_cast<std::int32_t>(n);
-        } else if (n == 0) {
-            return ErrnoStatus(EIO);  // the other end has hung up
-        } else if (errno != EAGAIN && errno != EINTR) {
-            return ErrnoStatus(errno);
+        if (pendingBegin_ == pendingEnd_) {
+            if (IStatus* failure = FillPending()) return failure;
+            continue;
         }
+        if (IStatus* failure = HungUp()) return failure;
+        received += TakePending(out + received, count - received);
     }
     return PortStatus::Ok();
+}
+
+// Waits at most the time-out for input, then takes all that is waiting; null when it got some
+// or was interrupted.
+IStatus* TermiosPort::FillPending() {
+    const Wait w = WaitFor(fd_, POLLIN, timeoutMs_);
+    if (w == Wait::TimedOut) return TimeoutStatus();
+    if (w == Wait::Failed) return ErrnoStatus(errno);
+    const ssize_t n = read(fd_, pending_.data(), pending_.size());
+    if (n > 0) {
+        pendingBegin_ = 0;
+        pendingEnd_ = static_cast<std::size_t>(n);
+        return nullptr;
+    }
+    if (n == 0) return ErrnoStatus(EIO);  // the other end has hung up
+    return errno == EAGAIN || errno == EINTR ? nullptr : ErrnoStatus(errno);
+}
+
+// A device that went away fails at once, as it did before bytes were read ahead: what was read
+// ahead goes with it. A look without waiting costs a call but no wake-up.
+IStatus* TermiosPort::HungUp() {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) return nullptr;
+    pendingBegin_ = pendingEnd_ = 0;
+    return ErrnoStatus(p.revents & POLLNVAL ? EBADF : EIO);
+}
+
+// The mask of the frame in force now, also for bytes read ahead under an earlier one.
+std::int32_t TermiosPort::TakePending(std::uint8_t* out, std::int32_t count) {
+    const std::uint8_t mask = dataMask_;
+    const auto taken = static_cast<std::int32_t>(std::min<std::size_t>(pendingEnd_ - pendingBegin_, static_cast<std::size_t>(count)));
+    for (std::int32_t i = 0; i < taken; ++i) out[i] = pending_[pendingBegin_++] & mask;
+    return taken;
 }
 
 IStatus* TermiosPort::WriteBytes(const std::uint8_t* bytes, std::int32_t count) {

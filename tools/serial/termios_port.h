@@ -2,6 +2,7 @@
 // ICPortProvider that hands it out.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -67,6 +68,9 @@ private:
     void DeviceLost(const std::string& reason);
     IStatus* NoticeLoss(IStatus* status);
     IStatus* ReadBytes(std::uint8_t* out, std::int32_t count, std::int32_t& received);
+    IStatus* FillPending();
+    IStatus* HungUp();
+    std::int32_t TakePending(std::uint8_t* out, std::int32_t count);
     IStatus* WriteBytes(const std::uint8_t* bytes, std::int32_t count);
 
     const std::string device_;
@@ -81,6 +85,12 @@ private:
     int fd_ = -1;                      // -1 while the device is gone
     std::optional<LineSettings> line_;  // the last settings asked for, applied again on reopening
     std::string setupError_;           // empty while the line settings hold
+    // Bytes read from the device but not handed out yet: one read() takes whatever is waiting
+    // (a UART's FIFO, a USB adapter's packet) and the next Reads are served from here, so that
+    // a frame arriving in groups wakes the reader once a group rather than once a byte.
+    std::array<std::uint8_t, 256> pending_{};
+    std::size_t pendingBegin_ = 0;
+    std::size_t pendingEnd_ = 0;
     std::chrono::steady_clock::time_point nextAttempt_;  // no reopening before this
     std::chrono::steady_clock::duration retryWait_{};    // the wait after the next failed reopening
 

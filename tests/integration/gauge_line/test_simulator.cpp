@@ -1,10 +1,12 @@
 // The probe simulator's own behaviour: frame formats, request recognition, values, faults, its
 // command line, and the program itself on a pseudo-terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -249,6 +251,8 @@ TEST(CommandLine, MistakesAreNamed) {
         {{"--probe"}, "--probe: needs a value"},
         {{"--mode", "9600X9", "--probe", "1"}, "9600X9"},
         {{"--speed", "9600"}, "--speed: unknown option"},
+        {{"--chunk", "0", "--probe", "1"}, "--chunk"},
+        {{"--chunk", "4097", "--probe", "1"}, "--chunk"},
     };
     for (const Case& c : cases) {
         try {
@@ -263,7 +267,7 @@ TEST(CommandLine, MistakesAreNamed) {
 
 TEST(CommandLine, HelpDocumentsEveryOptionAndSetting) {
     const std::string help = HelpText();
-    for (const char* word : {"--probe", "--mode", "--device", "--trace", "--help", "level=", "water-level=",
+    for (const char* word : {"--probe", "--mode", "--device", "--chunk", "--trace", "--help", "level=", "water-level=",
                              "volume=", "water-volume=", "temperature=", "density=", "ramp=", "max-level=",
                              "script=", "silent ", "silent-m", "silent-after=", "bad-check", "wrong-address",
                              "stray=", "cut", "short", "late=", "insert-nul=", "flip=", "9600N8", "9600E7", "9600O7"})
@@ -303,6 +307,43 @@ TEST(Simulator, PacesAnswersAtLineSpeedAndCountsPerProbe) {
     EXPECT_EQ(1, sim.Line().unknownAddress);
     EXPECT_NE(std::string::npos, trace.str().find("<< 05 L 02 4C 30 35 03 48")) << trace.str();
     EXPECT_NE(std::string::npos, trace.str().find("-- 06 L (no answer)  [silent]")) << trace.str();
+}
+
+// Read at the slave directly: the port service would hide how the bytes came.
+TEST(Simulator, ChunksHandAnAnswerOverInGroupsThatEndAtTheFramesLineTime) {
+    SimulatorOptions options;
+    options.probes = {ParseProbe("5")[0]};
+    options.chunk = 16;
+    Simulator sim(options);
+    const std::string slave = sim.OpenPseudoTerminal();
+    sim.Start();
+    const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios raw{};
+    tcgetattr(fd, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+
+    const std::string request = RequestFrame('L', 5);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(6, ::write(fd, request.data(), 6));
+    std::string answer;
+    std::vector<std::size_t> boundaries;  // bytes received after each read()
+    while (answer.size() < 43 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+        boundaries.push_back(answer.size());
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::close(fd);
+    sim.Stop();
+    EXPECT_EQ(AnswerFrame(5, LevelData(Reading{})), answer);
+    for (std::size_t received : boundaries) EXPECT_TRUE(received % 16 == 0 || received == 43) << received;
+    EXPECT_GE(took, std::chrono::microseconds(49 * 1'041)) << "the last group came before its last byte was due";
 }
 
 // The program as a person runs it: the slave's path on standard output, answers on it, counters

@@ -86,6 +86,32 @@ TEST_F(TermiosPortTest, PurgeDropsInputThatArrivedBefore) {
     EXPECT_EQ('n', r.byte);
 }
 
+// The port reads whatever is waiting at once; bytes it holds are input all the same.
+TEST_F(TermiosPortTest, PurgeDropsInputAlreadyReadAhead) {
+    pty.Send("ab");
+    std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_EQ('a', ReadOne(port.get()).byte);
+    port->Purge();
+    pty.Send("n");
+    const ReadResult r = ReadOne(port.get());
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ('n', r.byte) << "a byte from before the purge was served";
+}
+
+TEST_F(TermiosPortTest, ManyBytesWaitingTogetherAreServedInOrderOneByOne) {
+    std::string sent;
+    for (int i = 0; i < 1000; ++i) sent.push_back(static_cast<char>('0' + i % 75));
+    pty.Send(sent);
+    std::string read;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const ReadResult r = ReadOne(port.get());
+        if (!r.ok || r.received != 1) break;
+        read.push_back(static_cast<char>(r.byte));
+    }
+    EXPECT_EQ(sent, read);
+    EXPECT_FALSE(ReadOne(port.get()).ok) << "nothing more than was sent";
+}
+
 TEST_F(TermiosPortTest, SevenBitFramesDropTheBitAboveTheData) {
     for (std::uint8_t parity : {kEvenParity, kOddParity}) {
         port->SetState(MakeDcb(7, parity));

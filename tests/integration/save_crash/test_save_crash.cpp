@@ -32,7 +32,7 @@ constexpr const char* kFileName = "levrano.xml";
 // A configuration document of `tanks` tank entries; `generation` makes each version distinct.
 std::unique_ptr<TXmlDocument> Configuration(int generation, int tanks) {
     auto document = NewXmlDocument();
-    document->Name = "levrano";
+    SetName(document.get(), "levrano");
     WriteString(document.get(), "boot", "name", "generation " + std::to_string(generation));
     WriteInteger(document.get(), "port", "number", generation);
     TXmlNode* list = FindNode(document.get(), "Tanks", true);

@@ -40,5 +40,20 @@ TEST(XmlNodeMemory, NodesDroppedByClearAreReusedByTheirDocument) {
     EXPECT_EQ(first, BlocksOf(tanks));
 }
 
+TEST(XmlNodeMemory, ALongTextReplacedGivesItsMemoryBack) {
+#if defined(LEVRANO_ARENA_FROM_HEAP)
+    GTEST_SKIP() << "texts come from the heap under AddressSanitizer";
+#endif
+    auto doc = NewXmlDocument();
+    TXmlNode* node = AddElement(doc.get(), "item", std::string(40, 'a'));
+    const char* first = node->Text.data();
+    SetText(node, std::string(40, 'b'));  // the new block is taken before the old one is given back
+    const char* second = node->Text.data();
+    SetText(node, std::string(40, 'c'));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first, node->Text.data());
+    EXPECT_EQ(std::string(40, 'c'), node->Text);
+}
+
 }  // namespace
 }  // namespace levrano

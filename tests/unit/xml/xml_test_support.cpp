@@ -8,12 +8,12 @@ namespace {
 
 void DescribeInto(std::string& out, const TXmlNode* node, int depth) {
     out.append(static_cast<std::size_t>(2 * depth), ' ');
-    out += std::to_string(node->Kind) + " [" + node->Name + "] [" + node->Text + "]\n";
+    out += std::to_string(node->Kind) + " [" + std::string(node->Name) + "] [" + std::string(node->Text) + "]\n";
     if (node->Attributes) {
         for (std::int32_t i = 0; i < Count(node->Attributes.get()); ++i) {
             const TXmlNode* attribute = Child(node->Attributes.get(), i);
             out.append(static_cast<std::size_t>(2 * depth + 2), ' ');
-            out += "@" + std::to_string(attribute->Kind) + " [" + attribute->Name + "] = [" + attribute->Text + "]\n";
+            out += "@" + std::to_string(attribute->Kind) + " [" + std::string(attribute->Name) + "] = [" + std::string(attribute->Text) + "]\n";
         }
     }
     for (std::int32_t i = 0; i < Count(node); ++i) DescribeInto(out, Child(node, i), depth + 1);
@@ -39,7 +39,7 @@ std::string Describe(const TXmlNode* node) {
 
 std::unique_ptr<TXmlDocument> DocumentNamed(std::string_view name) {
     std::unique_ptr<TXmlDocument> document = NewXmlDocument();
-    document->Name = name;
+    SetName(document.get(), name);
     return document;
 }
 
