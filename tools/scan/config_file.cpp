@@ -35,7 +35,7 @@ void WriteConfiguration(const std::string& path, const gauge_sim::FrameFormat& f
         throw std::runtime_error(path + ": exists already; levrano-scan writes only a new file (bind an existing one's tanks in the configurator)");
 
     const auto document = NewXmlDocument();
-    document->Name = std::string(kRoot);  // the document node is the root element
+    SetName(document.get(), kRoot);  // the document node is the root element
     TXmlNode* root = document.get();
     WriteString(root, config::kPort, config::kPortNumber, config::kDialogPortNumber);
     WriteString(root, config::kPort, config::kPortMode, format.Name());
