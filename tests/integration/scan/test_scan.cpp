@@ -45,7 +45,7 @@ TEST(Scan, FindsScatteredProbesInTheirFrameFormat) {
         {"9600N8", "auto"}, {"9600E7", "auto"}, {"9600O7", "auto"}, {"9600E7", "9600E7"}, {"9600O7", "9600O7"}};
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(std::string(c.probesSpeak) + " scanned with " + c.mode);
-        ScanLine line(c.probesSpeak, {"2", "9", "16"}, 60);
+        ScanLine line(c.probesSpeak, {"2", "9", "16"}, 300);
         const scan::ScanResult result = line.Scan(c.mode, 1, 17);
         ASSERT_TRUE(result.format.has_value());
         EXPECT_EQ(c.probesSpeak, result.format->Name());
@@ -75,7 +75,7 @@ TEST(Scan, GivenTheWrongFrameFormatFindsNoValidAnswer) {
                                      {"9600N8", "9600E7", false}};
     for (const WrongFormatCase& c : cases) {
         SCOPED_TRACE(std::string(c.probesSpeak) + " scanned with " + c.mode);
-        ScanLine line(c.probesSpeak, {"4"}, 60);
+        ScanLine line(c.probesSpeak, {"4"}, 300);
         const scan::ScanResult result = line.Scan(c.mode, 3, 5);
         EXPECT_EQ(0, scan::ValidProbes(result));
         const scan::ProbeFound* probe = Found(result, 4);
