@@ -255,6 +255,16 @@ INSTANTIATE_TEST_SUITE_P(
                  ExpectedDcb(1, 8, kNoParity), {"SetState", "SetOption 0", "SetTimeout 75", "SetInterval 5"}}),
     [](const testing::TestParamInfo<PortCase>& info) { return "Case" + std::to_string(info.index); });
 
+// When each "L" request went out: one a poll.
+std::vector<ScriptedPort::Clock::time_point> LevelRequestTimes(OperatorHost& host) {
+    std::vector<ScriptedPort::Clock::time_point> polls;
+    const std::vector<std::string> writes = host.port->Writes();
+    const auto times = host.port->WriteTimes();
+    for (std::size_t i = 0; i < writes.size(); ++i)
+        if (writes[i][1] == 'L') polls.push_back(times[i]);
+    return polls;
+}
+
 TEST(Serving, TheDefaultPauseBetweenPollsIsHalfASecond) {
     OperatorHost host;
     host.app.AddTank(7, 11);
@@ -263,11 +273,7 @@ TEST(Serving, TheDefaultPauseBetweenPollsIsHalfASecond) {
     host.app.FireStart();
     // The first pass polls quickly; from the second pass on each poll is followed by the pause.
     ASSERT_TRUE(host.WaitUntil([&] { return host.PolledAddresses().size() >= 3; }));
-    std::vector<ScriptedPort::Clock::time_point> polls;
-    const std::vector<std::string> writes = host.port->Writes();
-    const auto times = host.port->WriteTimes();
-    for (std::size_t i = 0; i < writes.size(); ++i)
-        if (writes[i][1] == 'L') polls.push_back(times[i]);
+    const std::vector<ScriptedPort::Clock::time_point> polls = LevelRequestTimes(host);
     EXPECT_GE(polls[2] - polls[1], milliseconds(500));
 }
 
@@ -308,11 +314,7 @@ TEST(Serving, ADelayThatWouldWrapFallsBackToHalfASecondWithANotice) {
     EXPECT_EQ(host.app.Notices(), (std::vector<std::string>{Notice(11, 1), TimingNotice("delay", "2147483648", 0, 3600000, 500)}));
     host.app.FireStart();
     ASSERT_TRUE(host.WaitUntil([&] { return host.PolledAddresses().size() >= 3; }));
-    std::vector<ScriptedPort::Clock::time_point> polls;
-    const std::vector<std::string> writes = host.port->Writes();
-    const auto times = host.port->WriteTimes();
-    for (std::size_t i = 0; i < writes.size(); ++i)
-        if (writes[i][1] == 'L') polls.push_back(times[i]);
+    const std::vector<ScriptedPort::Clock::time_point> polls = LevelRequestTimes(host);
     EXPECT_GE(polls[2] - polls[1], milliseconds(500)) << "no pause between polls";
 }
 
