@@ -19,6 +19,7 @@
 #include "host/module.h"
 #include "station/empty_config.h"
 #include "station/foreign_ids.h"
+#include "station/journal.h"
 #include "station/module_session.h"
 #include "station/options.h"
 #include "station/state_log.h"
@@ -43,6 +44,12 @@ bool ColourWanted() {
     const char* noColour = std::getenv("NO_COLOR");
     const char* term = std::getenv("TERM");
     return !(noColour && *noColour) && !(term && std::string_view(term) == "dumb");
+}
+
+// "<N>" before a line on fd when the service's journal reads fd, so that it files the line under
+// priority N; nothing on a terminal, a pipe or a file.
+std::string JournalPriority(int fd, Priority priority) {
+    return LinePrefix(fd, std::getenv("JOURNAL_STREAM"), priority);
 }
 
 std::vector<TankRecord> StationTankList(const Options& options) {
@@ -88,12 +95,15 @@ int Run(const Options& given, QCoreApplication& app) {
     TankTable table(tanks, std::cout, terminal);
     if (terminal) table.SetTerminalLook({TerminalColumns, ColourWanted()});
     StateLog stateLog(options.stateLog);
-    const auto report = [](const std::string& problem) { std::cerr << "levrano-station: " << problem << std::endl; };
+    const auto report = [](const std::string& problem) {
+        std::cerr << JournalPriority(STDERR_FILENO, Priority::Warning) << "levrano-station: " << problem << std::endl;
+    };
     const auto window = options.window ? OpenStationWindow(tanks, options.calibrations, options.alarms, app) : nullptr;
     const auto station = IntfPtr<StationApplication>::Adopt(NewCounted<StationApplication>(
         tanks, options.calibrations, options.ports,
         [&table](const std::string& notice) {
-            std::cout << "notice: " << cp1251::ToUtf8(notice) << std::endl;
+            std::cout << JournalPriority(STDOUT_FILENO, Priority::Notice) << "notice: " << cp1251::ToUtf8(notice)
+                      << std::endl;
             if (const auto parsed = ParseNotice(notice)) table.SetAddress(parsed->first, parsed->second);
         },
         report));
@@ -157,7 +167,8 @@ int main(int argc, char** argv) {
     try {
         options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), LEVRANO_MODULE_FILE);
     } catch (const std::exception& e) {
-        std::cerr << "levrano-station: " << e.what() << "\n(--help lists the options)\n";
+        std::cerr << JournalPriority(STDERR_FILENO, Priority::Error) << "levrano-station: " << e.what()
+                  << "\n(--help lists the options)\n";
         return 2;
     }
     if (options.help) {
@@ -176,7 +187,7 @@ int main(int argc, char** argv) {
     try {
         return Run(options, *app);
     } catch (const std::exception& e) {
-        std::cerr << "levrano-station: " << e.what() << std::endl;
+        std::cerr << JournalPriority(STDERR_FILENO, Priority::Error) << "levrano-station: " << e.what() << std::endl;
         return 1;
     }
 }

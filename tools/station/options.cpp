@@ -199,6 +199,11 @@ mass in kg. Status texts are the module's, shown in UTF-8.
 
 The live table follows the user's locale (LC_NUMERIC); the state log never does.
 
+Run as the systemd service levrano-station, whose journal reads the output, the notices
+are filed at priority "notice" and the messages on standard error (a lost port and its
+return, warnings about the configuration) at "warning": journalctl -p warning lists them
+without the readings.
+
 Exit status: 0 after a clean stop, 1 when the module cannot be loaded or the tanks cannot
 be read, 2 for a wrong command line.
 
