@@ -164,17 +164,14 @@ int Run(const Options& given, QCoreApplication& app) {
 
 int main(int argc, char** argv) {
     Options options;
-    try {
-        options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), LEVRANO_MODULE_FILE);
-    } catch (const std::exception& e) {
-        std::cerr << JournalPriority(STDERR_FILENO, Priority::Error) << "levrano-station: " << e.what()
-                  << "\n(--help lists the options)\n";
-        return 2;
-    }
-    if (options.help) {
-        std::cout << HelpText(LEVRANO_MODULE_FILE);
-        return 0;
-    }
+    const auto answered = cli::Answer(
+        argc, argv, "levrano-station",
+        [&options](const std::vector<std::string>& args) {
+            options = ParseOptions(args, LEVRANO_MODULE_FILE);
+            return options.asked;
+        },
+        [] { return HelpText(LEVRANO_MODULE_FILE); }, JournalPriority(STDERR_FILENO, Priority::Error));
+    if (answered) return *answered;
     if (options.passwordOnCommandLine) std::cerr << "levrano-station: " << host_kit::kPasswordOnCommandLineWarning << std::endl;
     if (options.window && !DisplayAvailable(std::getenv)) {
         std::cerr << "levrano-station: --window needs a display: DISPLAY and WAYLAND_DISPLAY are unset "

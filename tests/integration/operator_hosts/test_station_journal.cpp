@@ -73,8 +73,9 @@ TEST(StationJournal, NoticesAndPortLossesCarryTheirPriorityOnTheJournalStream) {
         << out;
     // Readings and the rest stay at the unit's own level: no prefix of their own.
     for (const std::string& line : Lines(out)) {
-        if (line.find("notice: ") == std::string::npos && line.find("levrano-station: ") == std::string::npos)
+        if (line.find("notice: ") == std::string::npos && line.find("levrano-station: ") == std::string::npos) {
             EXPECT_FALSE(line.starts_with("<")) << line;
+        }
     }
 }
 
