@@ -85,6 +85,12 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
             const std::string& file = value();
             WithOption(option, [&] { o.alarms = AlarmSettings::Load(file); });
             alarmsGiven = true;
+        } else if (option == "--history") {
+            o.history = value();
+        } else if (option == "--export") {
+            o.exportFile = value();
+        } else if (option == "--from" || option == "--to") {
+            (option == "--from" ? o.from : o.to) = value();
         } else if (option == "--duration") {
             o.duration = Seconds(value());
         } else {
@@ -96,6 +102,12 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
     o.user = resolved.user;
     o.password = resolved.password;
     o.passwordOnCommandLine = credentials.password.has_value();
+    if (!o.history.empty() && !o.database.empty()) Fail("--history", "--database keeps the history: give one of them");
+    if (!o.exportFile.empty()) {
+        if (o.history.empty() && o.database.empty()) Fail("--export", "give the history: --database PATH or --history FILE");
+        return o;
+    }
+    if (!o.from.empty() || !o.to.empty()) Fail(o.from.empty() ? "--to" : "--from", "only with --export");
     if (o.config.empty()) throw std::invalid_argument("no --config FILE");
     if (o.tanks && !o.database.empty()) throw std::invalid_argument("--tanks and --database exclude each other");
     if (!o.tanks && o.database.empty()) throw std::invalid_argument("no tanks: give --tanks N or --database PATH");

@@ -25,6 +25,9 @@ struct Options {
     std::string stateLog;               // --log-states FILE: every published state, for programs
     bool window = false;                // --window: tiles in a window as well as the table
     AlarmSettings alarms;               // --alarms FILE: the window's alarm limits
+    std::string history;                // --history FILE: the reading history without --database
+    std::string exportFile;             // --export CSV: write the history there and exit
+    std::string from, to;               // --from, --to: the export's range (ISO 8601)
     bool help = false;
 };
 
