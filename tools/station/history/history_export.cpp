@@ -39,7 +39,8 @@ std::string Quoted(const std::string& text) {
 
 Clock::time_point ParseIsoTime(const std::string& text, const std::string& option) {
     QDateTime parsed = QDateTime::fromString(QString::fromStdString(text), Qt::ISODate);
-    if (!parsed.isValid()) {
+    constexpr std::size_t kDateAlone = 10;  // YYYY-MM-DD; QDate would also take a date with a bad time
+    if (!parsed.isValid() && text.size() == kDateAlone) {
         const QDate date = QDate::fromString(QString::fromStdString(text), Qt::ISODate);
         if (date.isValid()) parsed = date.startOfDay();
     }
