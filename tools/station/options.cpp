@@ -117,6 +117,7 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
 
 std::string HelpText(const std::string& defaultModule) {
     return R"(Usage: levrano-station --config FILE (--tanks N | --database PATH) [OPTIONS]
+       levrano-station (--database PATH | --history FILE) --export CSV [--from TIME] [--to TIME]
 
 The reference operator host of the Levrano gauge module. It loads liblevrano.so as a
 station's operator workstation does (dlopen, LoadModule), serves it the station's tanks
@@ -145,7 +146,12 @@ Options:
   --tanks N            serve tanks 1 to N: tank ids and numbers 1 to N
   --database PATH      read the tanks from the station's Firebird database, table "Tank"
                        (columns "TankId", "Number"); a local file is opened in embedded
-                       mode, HOST:PATH through a server (which must answer within 10 s)
+                       mode, HOST:PATH through a server (which must answer within 10 s).
+                       Every state the module publishes is recorded in its table
+                       "TankHistory" (made when missing; see "Reading history" below)
+  --history FILE       with --tanks: record the reading history in FILE, an embedded
+                       Firebird database made when missing (--database keeps it in the
+                       station's database instead)
   --user NAME          database user [ISC_USER from the environment, else SYSDBA]
   --password-file FILE the database password: the first line of FILE, which must be
                        this user's own and readable by its owner alone (chmod 600)
@@ -198,6 +204,14 @@ Options:
                        level, volume, water level, water volume, density, temperature
                        and mass with every digit and "." as the decimal point whatever the
                        locale; "<microseconds> stopped" after a clean stop
+  --export CSV         write the reading history (of --database or --history) to the file
+                       CSV and exit: no polling, no --config. The file is replaced whole,
+                       or left as it was when the export fails
+  --from TIME, --to TIME
+                       the export's range: states from TIME (included) to TIME (excluded),
+                       in ISO 8601: 2026-12-12T08:30[:00] in local time, or in UTC with
+                       "Z" (2026-12-12T05:30Z) or an offset (+03:00); a date alone is its
+                       midnight in local time [the whole history]
   --module FILE        the module library [)" +
            defaultModule + R"(]
   --help, -h           print this text
@@ -209,14 +223,31 @@ warns of it on start.
 Units: levels in metres, volumes in cubic metres, density in kg/m³, temperature in °C,
 mass in kg. Status texts are the module's, shown in UTF-8.
 
-The live table follows the user's locale (LC_NUMERIC); the state log never does.
+The live table follows the user's locale (LC_NUMERIC); the state log and the export
+never do.
 
-Exit status: 0 after a clean stop, 1 when the module cannot be loaded or the tanks cannot
-be read, 2 for a wrong command line.
+Reading history: a thread of its own writes the published states in batches, so that
+polling, the table and the window never wait on the database. With --window the trends
+start with the history's last 24 hours. When the database fails (a server gone, a full
+disk) the station says so once on standard error and goes on polling; up to 500000
+states are kept in memory (the oldest dropped first) and written when the database
+answers again, tried every 2 s, and the station says how many it dropped. States still
+unwritten at the stop are counted in a last message. Columns: "Id", "At" (UTC),
+"TankId", "Number", "Code", "Status", "Level", "Volume", "WaterLevel", "WaterVolume",
+"Density", "Temperature", "Mass", "Missing" (the state's flags of missing values).
+The export's CSV has a header line, then one line per state in the order recorded:
+time (UTC, ISO 8601 with milliseconds), tank number, status code, status text (quoted,
+UTF-8), then level, volume, water level, water volume, density, temperature and mass
+with "." as the decimal point whatever the locale, empty where the state has no valid
+value. It prints "N states written to CSV".
+
+Exit status: 0 after a clean stop or an export, 1 when the module cannot be loaded, the
+tanks cannot be read or an export's database fails, 2 for a wrong command line.
 
 Example, with the probe simulator:
   levrano-gauge-sim --probe 1-3 &        # prints its pseudo-terminal, e.g. /dev/pts/7
-  levrano-station --config levrano.xml --tanks 3 --port 1=/dev/pts/7
+  levrano-station --config levrano.xml --tanks 3 --port 1=/dev/pts/7 --history history.fdb
+  levrano-station --history history.fdb --export today.csv --from 2026-12-12
 )";
 }
 

@@ -156,6 +156,14 @@ TEST(StationHistory, ARangeOnlyGoesWithAnExport) {
     EXPECT_THAT(run.err, HasSubstr("--from: only with --export"));
 }
 
+TEST(StationHistory, HelpSaysWhatTheHistoryOptionsDo) {
+    const ProgramRun run = RunProgram(LEVRANO_STATION_PATH, Args({"--help"}));
+    EXPECT_EQ(0, run.exitCode);
+    for (const char* text : {"--history FILE", "--export CSV", "--from TIME, --to TIME", "Reading history:",
+                             "\"TankHistory\"", "states are kept in memory"})
+        EXPECT_THAT(run.out, HasSubstr(text));
+}
+
 // The number of history rows on the server, through its own query tool; -1 when it cannot say.
 long long HistoryRows(const FirebirdServer& server, const std::string& folder) {
     const std::string script = folder + "count.sql";
