@@ -187,7 +187,8 @@ Options:
                        (reckoned with the default time-out and pause, every tank on one
                        line). Under the tiles, the trend of the tank last clicked (the
                        first at start): level, volume and temperature over the last 1, 8
-                       or 24 hours of this run (the mouse wheel zooms, the arrows pan by
+                       or 24 hours (of this run, and of the reading history before it with
+                       --database or --history; the mouse wheel zooms, the arrows pan by
                        half the span, "Now" follows the newest), in the status's colour
                        where there was no valid reading. Closing the window stops polling
                        as Ctrl-C does. It needs a display (DISPLAY or WAYLAND_DISPLAY, or
