@@ -134,8 +134,9 @@ void Prepare(DatabaseSession& session, const char* sql, XSQLDA* output) {
     host_kit::CheckFirebirdStatus(status, sql);
 }
 
-// Text parameters take the connection's character set, WIN1251, as the column has it.
-void DescribeStatusParameter(DatabaseSession& session, Descriptor& parameters) {
+// The server's types for the parameters: the status text keeps the connection's character set
+// (WIN1251) from it, the other columns get the types of the row's buffers.
+void DescribeParameters(DatabaseSession& session, Descriptor& parameters) {
     ISC_STATUS_ARRAY status;
     isc_dsql_describe_bind(status, session.Statement(), SQL_DIALECT_V6, parameters.area());
     host_kit::CheckFirebirdStatus(status, kInsert);
@@ -195,7 +196,7 @@ void InsertHistory(DatabaseSession& session, const std::vector<HistoryRecord>& r
     session.Begin();
     Prepare(session, kInsert, nullptr);
     Descriptor parameters(kColumns);
-    DescribeStatusParameter(session, parameters);
+    DescribeParameters(session, parameters);
     RowBuffers row;
     row.BindTo(parameters, false);
     ISC_STATUS_ARRAY status;
