@@ -117,7 +117,7 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
 
 std::string HelpText(const std::string& defaultModule) {
     return R"(Usage: levrano-station --config FILE (--tanks N | --database PATH) [OPTIONS]
-       levrano-station (--database PATH | --history FILE) --export CSV [--from TIME] [--to TIME]
+   or: levrano-station (--database PATH | --history FILE) --export CSV [--from TIME] [--to TIME]
 
 The reference operator host of the Levrano gauge module. It loads liblevrano.so as a
 station's operator workstation does (dlopen, LoadModule), serves it the station's tanks
