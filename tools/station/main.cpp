@@ -81,11 +81,11 @@ Options WithResolvedPaths(Options options) {
     return options;
 }
 
-// The station's database keeps the history; with --tanks, --history names a file of its own,
-// created when missing (but not for an export, which only reads).
+// --history names a file of the history's own, created when missing (but not for an export,
+// which only reads); without it the station's database keeps the history.
 std::optional<HistoryTarget> HistoryTargetOf(const Options& options, bool forRecording) {
-    if (!options.database.empty()) return HistoryTarget{options.database, options.user, options.password, false};
     if (!options.history.empty()) return HistoryTarget{options.history, options.user, options.password, forRecording};
+    if (!options.database.empty()) return HistoryTarget{options.database, options.user, options.password, false};
     return std::nullopt;
 }
 

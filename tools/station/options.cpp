@@ -102,7 +102,6 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
     o.user = resolved.user;
     o.password = resolved.password;
     o.passwordOnCommandLine = credentials.password.has_value();
-    if (!o.history.empty() && !o.database.empty()) Fail("--history", "--database keeps the history: give one of them");
     if (!o.exportFile.empty()) {
         if (o.history.empty() && o.database.empty()) Fail("--export", "give the history: --database PATH or --history FILE");
         return o;
@@ -149,9 +148,11 @@ Options:
                        mode, HOST:PATH through a server (which must answer within 10 s).
                        Every state the module publishes is recorded in its table
                        "TankHistory" (made when missing; see "Reading history" below)
-  --history FILE       with --tanks: record the reading history in FILE, an embedded
-                       Firebird database made when missing (--database keeps it in the
-                       station's database instead)
+  --history FILE       record the reading history in FILE, an embedded Firebird database
+                       made when missing, instead of the station database: with --tanks
+                       the only way to keep one; with a local --database a way to leave
+                       that file to other programs (the embedded engine lets one process
+                       at a time hold a file, and the history holds it for the whole run)
   --user NAME          database user [ISC_USER from the environment, else SYSDBA]
   --password-file FILE the database password: the first line of FILE, which must be
                        this user's own and readable by its owner alone (chmod 600)
@@ -205,7 +206,7 @@ Options:
                        level, volume, water level, water volume, density, temperature
                        and mass with every digit and "." as the decimal point whatever the
                        locale; "<microseconds> stopped" after a clean stop
-  --export CSV         write the reading history (of --database or --history) to the file
+  --export CSV         write the reading history (of --history, else --database) to the file
                        CSV and exit: no polling, no --config. The file is replaced whole,
                        or left as it was when the export fails
   --from TIME, --to TIME

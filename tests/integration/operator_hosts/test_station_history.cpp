@@ -105,7 +105,7 @@ TEST(StationHistory, RecordsEveryPublishedStateInOrderAndExportsThemWithDecimalP
 
 struct ExportMistake {
     const char* name;
-    std::vector<std::string> args;  // HISTORY: a history with states; EMPTY: a database without one
+    std::vector<std::string> args;  // EMPTY: a database without a history; NOWHERE: no file
     int exitCode;
     const char* message;
 };
@@ -124,6 +124,7 @@ TEST_P(StationExportMistakes, AreReportedWithTheirExitStatusAndWriteNothing) {
     QStringList args;
     for (std::string arg : c.args) {
         if (arg == "EMPTY") arg = config.Folder() + "empty.fdb";
+        if (arg == "NOWHERE") arg = config.Folder() + "nothing-here.fdb";
         args << QString::fromStdString(arg);
     }
     args << "--export" << QString::fromStdString(csv);
@@ -142,10 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "--from: \"yesterday\" is not an ISO 8601 date and time"},
         ExportMistake{"empty range", {"--database", "EMPTY", "--from", "2026-12-13", "--to", "2026-12-12T23:00"}, 2,
                       "is not before --to"},
-        ExportMistake{"both histories", {"--database", "EMPTY", "--history", "h.fdb"}, 2,
-                      "--history: --database keeps the history"},
+        ExportMistake{"--history before --database", {"--database", "EMPTY", "--history", "NOWHERE"}, 1,
+                      "nothing-here.fdb: "},
         ExportMistake{"no history table", {"--database", "EMPTY"}, 1, "has no reading history (no table \"TankHistory\")"},
-        ExportMistake{"no file", {"--history", "nothing-here.fdb"}, 1, "attaching "}),
+        ExportMistake{"no file", {"--history", "NOWHERE"}, 1, "attaching "}),
     [](const testing::TestParamInfo<ExportMistake>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(StationHistory, ARangeOnlyGoesWithAnExport) {
