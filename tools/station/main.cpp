@@ -20,6 +20,9 @@
 #include "station/empty_config.h"
 #include "station/foreign_ids.h"
 #include "station/journal.h"
+#include "station/history/history_export.h"
+#include "station/history/history_recorder.h"
+#include "station/history/history_trends.h"
 #include "station/module_session.h"
 #include "station/options.h"
 #include "station/state_log.h"
@@ -81,7 +84,34 @@ Options WithResolvedPaths(Options options) {
     options.module = host_kit::AbsoluteIfPath(options.module);
     options.database = host_kit::AbsoluteIfLocal(options.database);
     if (!options.stateLog.empty()) options.stateLog = std::filesystem::absolute(options.stateLog).string();
+    options.history = host_kit::AbsoluteIfLocal(options.history);
     return options;
+}
+
+// --history names a file of the history's own, created when missing (but not for an export,
+// which only reads); without it the station's database keeps the history.
+std::optional<HistoryTarget> HistoryTargetOf(const Options& options, bool forRecording) {
+    if (!options.history.empty()) return HistoryTarget{options.history, options.user, options.password, forRecording};
+    if (!options.database.empty()) return HistoryTarget{options.database, options.user, options.password, false};
+    return std::nullopt;
+}
+
+int Export(const Options& options) {
+    TimeRange range;
+    try {
+        range = ParseTimeRange(options.from, options.to);
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "levrano-station: " << e.what() << "\n(--help lists the options)\n";
+        return 2;
+    }
+    try {
+        const std::size_t rows = ExportHistory(*HistoryTargetOf(options, false), range, options.exportFile);
+        std::cout << rows << " states written to " << options.exportFile << std::endl;
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "levrano-station: " << e.what() << std::endl;
+        return 1;
+    }
 }
 
 int Run(const Options& given, QCoreApplication& app) {
@@ -99,6 +129,13 @@ int Run(const Options& given, QCoreApplication& app) {
         std::cerr << JournalPriority(STDERR_FILENO, Priority::Warning) << "levrano-station: " << problem << std::endl;
     };
     const auto window = options.window ? OpenStationWindow(tanks, options.calibrations, options.alarms, app) : nullptr;
+    const std::optional<HistoryTarget> history = HistoryTargetOf(options, true);
+    if (window && history) try {
+            RestoreTrends(*history, *window, HistoryRecord::Clock::now());
+        } catch (const std::exception& e) {
+            report(std::string("history: the trends start empty: ") + e.what());
+        }
+    auto recorder = history ? std::make_unique<HistoryRecorder>(*history, report) : nullptr;
     const auto station = IntfPtr<StationApplication>::Adopt(NewCounted<StationApplication>(
         tanks, options.calibrations, options.ports,
         [&table](const std::string& notice) {
@@ -116,7 +153,9 @@ int Run(const Options& given, QCoreApplication& app) {
             table.SetUnavailablePorts(station->UnavailablePorts());
             table.Show();
             stateLog.Published(tanks[g.tank].number, state.get());
-            if (window) window->Publish(g.tank, ReadingOf(state.get()));
+            const TankReading reading = ReadingOf(state.get());
+            if (window) window->Publish(g.tank, reading);
+            if (recorder) recorder->Record({HistoryRecord::Clock::now(), tanks[g.tank].id, tanks[g.tank].number, reading});
         }
     }));
     ModuleSession::Hooks hooks;
@@ -155,6 +194,7 @@ int Run(const Options& given, QCoreApplication& app) {
     app.exec();
 
     running.Release();
+    recorder.reset();  // what is still queued is written now
     stateLog.Stopped();
     std::cout << "stopped" << std::endl;
     return 0;
@@ -173,6 +213,7 @@ int main(int argc, char** argv) {
         [] { return HelpText(LEVRANO_MODULE_FILE); }, JournalPriority(STDERR_FILENO, Priority::Error));
     if (answered) return *answered;
     if (options.passwordOnCommandLine) std::cerr << "levrano-station: " << host_kit::kPasswordOnCommandLineWarning << std::endl;
+    if (!options.exportFile.empty()) return Export(options);
     if (options.window && !DisplayAvailable(std::getenv)) {
         std::cerr << "levrano-station: --window needs a display: DISPLAY and WAYLAND_DISPLAY are unset "
                      "(QT_QPA_PLATFORM=offscreen runs without one)\n";

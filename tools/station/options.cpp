@@ -38,6 +38,7 @@ void WithOption(const std::string& option, F&& add) {
 
 cli::ToolCommandLine Declared(const std::string& defaultModule) {
     cli::ToolCommandLine line({"levrano-station", R"(Usage: levrano-station --config FILE (--tanks N | --database PATH) [OPTIONS]
+   or: levrano-station (--database PATH | --history FILE) --export CSV [--from TIME] [--to TIME]
 )", R"(The reference operator host of the Levrano gauge module. It loads liblevrano.so as a
 station's operator workstation does (dlopen, LoadModule), serves it the station's tanks
 and serial ports, starts polling, and shows a live table of every tank: number, probe
@@ -66,26 +67,49 @@ warns of it on start.
 Units: levels in metres, volumes in cubic metres, density in kg/m³, temperature in °C,
 mass in kg. Status texts are the module's, shown in UTF-8.
 
-The live table follows the user's locale (LC_NUMERIC); the state log never does.
+The live table follows the user's locale (LC_NUMERIC); the state log and the export
+never do.
+
+Reading history: a thread of its own writes the published states in batches, so that
+polling, the table and the window never wait on the database. With --window the trends
+start with the history's last 24 hours. When the database fails (a server gone, a full
+disk) the station says so once on standard error and goes on polling; up to 500000
+states are kept in memory (the oldest dropped first) and written when the database
+answers again, tried every 2 s, and the station says how many it dropped. States still
+unwritten at the stop are counted in a last message. Columns: "Id", "At" (UTC),
+"TankId", "Number", "Code", "Status", "Level", "Volume", "WaterLevel", "WaterVolume",
+"Density", "Temperature", "Mass", "Missing" (the state's flags of missing values).
+The export's CSV has a header line, then one line per state in the order recorded:
+time (UTC, ISO 8601 with milliseconds), tank number, status code, status text (quoted,
+UTF-8), then level, volume, water level, water volume, density, temperature and mass
+with "." as the decimal point whatever the locale, empty where the state has no valid
+value. It prints "N states written to CSV".
 
 Run as the systemd service levrano-station, whose journal reads the output, the notices
 are filed at priority "notice" and the messages on standard error (a lost port and its
 return, warnings about the configuration) at "warning": journalctl -p warning lists them
 without the readings.
 
-Exit status: 0 after a clean stop, 1 when the module cannot be loaded or the tanks cannot
-be read, 2 for a wrong command line.
+Exit status: 0 after a clean stop or an export, 1 when the module cannot be loaded, the
+tanks cannot be read or an export's database fails, 2 for a wrong command line.
 
 Example, with the probe simulator:
   levrano-gauge-sim --probe 1-3 &        # prints its pseudo-terminal, e.g. /dev/pts/7
-  levrano-station --config levrano.xml --tanks 3 --port 1=/dev/pts/7
+  levrano-station --config levrano.xml --tanks 3 --port 1=/dev/pts/7 --history history.fdb
+  levrano-station --history history.fdb --export today.csv --from 2026-12-12
 )"});
     line.AddValue("config", "FILE", "the module's XML configuration file (required; it must exist)");
     line.AddValue("tanks", "N", "serve tanks 1 to N: tank ids and numbers 1 to N");
     line.AddValue("database", "PATH",
                   "read the tanks from the station's Firebird database, table \"Tank\" (columns \"TankId\", "
                   "\"Number\"); a local file is opened in embedded mode, HOST:PATH through a server (which must "
-                  "answer within 10 s)");
+                  "answer within 10 s). Every state the module publishes is recorded in its table "
+                  "\"TankHistory\" (made when missing; see \"Reading history\" below)");
+    line.AddValue("history", "FILE",
+                  "record the reading history in FILE, an embedded Firebird database made when missing, instead "
+                  "of the station database: with --tanks the only way to keep one; with a local --database a way "
+                  "to leave that file to other programs (the embedded engine lets one process at a time hold a "
+                  "file, and the history holds it for the whole run)");
     line.AddValue("user", "NAME", "database user [ISC_USER from the environment, else SYSDBA]");
     line.AddValue("password-file", "FILE",
                   "the database password: the first line of FILE, which must be this user's own and readable "
@@ -118,8 +142,8 @@ Example, with the probe simulator:
                    "link), red (line failure) or violet (other errors); a tile turns grey when no state has come "
                    "for three passes of its line (reckoned with the default time-out and pause, every tank on one "
                    "line). Under the tiles, the trend of the tank last clicked (the first at start): level, volume "
-                   "and temperature over the last 1, 8 or 24 hours of this run (the mouse wheel zooms, the arrows "
-                   "pan by half the span, \"Now\" follows the newest), in the status's colour where there was no "
+                   "and temperature over the last 1, 8 or 24 hours (of this run, and of the reading history "
+                   "before it with --database or --history; the mouse wheel zooms, the arrows pan by half the span, \"Now\" follows the newest), in the status's colour where there was no "
                    "valid reading. Closing the window stops polling as Ctrl-C does. It needs a display (DISPLAY or "
                    "WAYLAND_DISPLAY, or QT_QPA_PLATFORM=offscreen); without one the station exits with 2");
     line.AddValue("alarms", "FILE",
@@ -134,6 +158,14 @@ Example, with the probe simulator:
                   "microseconds, tank number, status code, then level, volume, water level, water volume, "
                   "density, temperature and mass with every digit and \".\" as the decimal point whatever the "
                   "locale; \"<microseconds> stopped\" after a clean stop");
+    line.AddValue("export", "CSV",
+                  "write the reading history (of --history, else --database) to the file CSV and exit: no "
+                  "polling, no --config. The file is replaced whole, or left as it was when the export fails");
+    line.AddValue("from", "TIME",
+                  "the export's range starts at TIME (included), in ISO 8601: 2026-12-12T08:30[:00] in local "
+                  "time, or in UTC with \"Z\" (2026-12-12T05:30Z) or an offset (+03:00); a date alone is its "
+                  "midnight in local time [the whole history]");
+    line.AddValue("to", "TIME", "the export's range ends before TIME (excluded), written as for --from");
     line.AddValue("module", "FILE", QString::fromStdString("the module library [" + defaultModule + "]"));
     return line;
 }
@@ -150,6 +182,10 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
     o.database = line.Last("database").value_or("");
     o.stateLog = line.Last("log-states").value_or("");
     o.window = line.IsSet("window");
+    o.history = line.Last("history").value_or("");
+    o.exportFile = line.Last("export").value_or("");
+    o.from = line.Last("from").value_or("");
+    o.to = line.Last("to").value_or("");
     // Each value is checked even when a later one overrides it.
     for (const std::string& count : line.Values("tanks")) o.tanks = cli::WholeNumber("--tanks", count, 1, 999);
     for (const std::string& seconds : line.Values("duration")) o.duration = Seconds(seconds);
@@ -163,6 +199,11 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
     o.user = resolved.user;
     o.password = resolved.password;
     o.passwordOnCommandLine = credentials.password.has_value();
+    if (!o.exportFile.empty()) {
+        if (o.history.empty() && o.database.empty()) Fail("--export", "give the history: --database PATH or --history FILE");
+        return o;
+    }
+    if (!o.from.empty() || !o.to.empty()) Fail(o.from.empty() ? "--to" : "--from", "only with --export");
     if (o.config.empty()) throw std::invalid_argument("no --config FILE");
     if (o.tanks && !o.database.empty()) throw std::invalid_argument("--tanks and --database exclude each other");
     if (!o.tanks && o.database.empty()) throw std::invalid_argument("no tanks: give --tanks N or --database PATH");

@@ -27,6 +27,9 @@ struct Options {
     bool window = false;                // --window: tiles in a window as well as the table
     AlarmSettings alarms;               // --alarms FILE: the window's alarm limits
     cli::Asked asked = cli::Asked::Work;  // --help or --version: nothing else is read
+    std::string history;                // --history FILE: the reading history without --database
+    std::string exportFile;             // --export CSV: write the history there and exit
+    std::string from, to;               // --from, --to: the export's range (ISO 8601)
 };
 
 // The arguments after the program name. Throws std::invalid_argument naming the option at fault.
