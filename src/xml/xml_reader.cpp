@@ -254,7 +254,7 @@ public:
         while (read < input_.size()) {
             read = SkipInertBytes(read);
             if (read == input_.size()) break;
-            if (state_ == rsInStartTag && kNameChar(input_[read]) && ReadPlainAttributes(read)) {
+            if (ReadPlainForm(read)) {
                 if (document_->ErrorCode != xfNone) break;
                 continue;
             }
@@ -355,6 +355,47 @@ private:
     }
 
     std::size_t SkipBlanks(std::size_t from) const { return SkipWhile(SkipBlankBlocks(input_, from), kBlank); }
+
+    // The usual forms of markup, each read in one go with the same result as byte by byte: a
+    // start tag's name, its attributes, and the "/>" of an empty element. False, with nothing
+    // read, for any other form: the byte machine then takes it.
+    bool ReadPlainForm(std::size_t& read) {
+        const auto c = static_cast<unsigned char>(input_[read]);
+        if (state_ == rsInStartTag) return kNameChar(c) ? ReadPlainAttributes(read) : c == '/' && ReadEmptyElementEnd(read);
+        if (state_ == rsBetweenTags || state_ == rsAfterStartTag) return c == '<' && ReadPlainStartTag(read);
+        return false;
+    }
+
+    // "<name" and the byte that ends the name.
+    bool ReadPlainStartTag(std::size_t& read) {
+        const std::size_t nameBegin = read + 1;
+        if (nameBegin == input_.size() || !kNameChar(input_[nameBegin])) return false;
+        const std::size_t nameEnd = SkipWhile(SkipNameBlocks(input_, nameBegin), kNameChar);
+        if (nameEnd == input_.size()) return false;
+        const auto end = static_cast<unsigned char>(input_[nameEnd]);
+        if (end != '>' && end != '/' && !IsBlank(end)) return false;
+        tokenBegin_ = nameBegin;
+        tokenEnd_ = nameEnd;
+        MakeElement();
+        position_ = nameEnd;
+        read = nameEnd + 1;
+        state_ = end == '>' ? rsAfterStartTag : end == '/' ? rsClosingTag : rsInStartTag;
+        if (state_ == rsClosingTag)
+            EmptyToken();
+        else
+            StartToken();
+        return true;
+    }
+
+    bool ReadEmptyElementEnd(std::size_t& read) {
+        if (read + 1 == input_.size() || input_[read + 1] != '>' || !current_) return false;
+        current_ = current_->Parent;
+        position_ = read + 1;
+        read += 2;
+        state_ = rsBetweenTags;
+        StartToken();
+        return true;
+    }
 
     // The attributes of a start tag in the usual form, one after another with blanks between.
     bool ReadPlainAttributes(std::size_t& read) {
