@@ -325,7 +325,7 @@ private:
             case rsInStartTag:
             case rsAfterStartTag: return SkipBlanks(from);
             case rsTagName:
-            case rsAttributeName: return SkipWhile(SkipNameBlocks(input_, from), kNameChar);
+            case rsAttributeName: return SkipName(from);
             case rsDeclaration: return SkipUntilAny<'<', '>'>(from);
             case rsClosingTag: return SkipUntil(from, '>');
             case rsText: return SkipUntil(from, '<');
@@ -355,6 +355,7 @@ private:
     }
 
     std::size_t SkipBlanks(std::size_t from) const { return SkipWhile(SkipBlankBlocks(input_, from), kBlank); }
+    std::size_t SkipName(std::size_t from) const { return SkipWhile(SkipNameBlocks(input_, from), kNameChar); }
 
     // The usual forms of markup, each read in one go with the same result as byte by byte: a
     // start tag's name, its attributes, and the "/>" of an empty element. False, with nothing
@@ -370,7 +371,7 @@ private:
     bool ReadPlainStartTag(std::size_t& read) {
         const std::size_t nameBegin = read + 1;
         if (nameBegin == input_.size() || !kNameChar(input_[nameBegin])) return false;
-        const std::size_t nameEnd = SkipWhile(SkipNameBlocks(input_, nameBegin), kNameChar);
+        const std::size_t nameEnd = SkipName(nameBegin);
         if (nameEnd == input_.size()) return false;
         const auto end = static_cast<unsigned char>(input_[nameEnd]);
         if (end != '>' && end != '/' && !IsBlank(end)) return false;
@@ -410,7 +411,7 @@ private:
     // The usual form of an attribute, name="value", read in one go with the same result as byte
     // by byte. False, with nothing read, for any other form: the byte machine then takes it.
     bool ReadPlainAttribute(std::size_t& read) {
-        const std::size_t nameEnd = SkipWhile(SkipNameBlocks(input_, read), kNameChar);
+        const std::size_t nameEnd = SkipName(read);
         if (nameEnd + 1 >= input_.size() || input_[nameEnd] != '=' || !IsQuote(static_cast<unsigned char>(input_[nameEnd + 1]))) return false;
         const std::size_t valueBegin = nameEnd + 2;
         std::size_t valueEnd = SkipUntilAny<'"', '\'', '&'>(valueBegin);
