@@ -545,7 +545,8 @@ private:
     }
 
     // The token decoded becomes the node's text; a bad sequence leaves what was decoded before it.
-    void SetUnescaped(TXmlNode* node) {
+    // Kept out of line: the readers of the usual forms, which call it rarely, then need no room on the stack.
+    [[gnu::noinline]] void SetUnescaped(TXmlNode* node) {
         const std::string_view token = Token();
         if (std::find(token.begin(), token.end(), '&') == token.end()) {
             SetText(node, token);
