@@ -1,6 +1,6 @@
-// Settings of the configuration file as the module reads them. Integers that it checks before it
-// relies on them are read without the 32-bit wrap of ReadInteger, so that a value far out of range
-// is seen as such.
+// Settings of the configuration file as the module reads them, and the measurement flags as every
+// writer writes them. Integers that the module checks before it relies on them are read without
+// the 32-bit wrap of ReadInteger, so that a value far out of range is seen as such.
 #pragma once
 
 #include <cstdint>
