@@ -9,9 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "config/UfmTankEdit.h"
+#include "config/tank_dialog.h"
 
+class QCheckBox;
 class QComboBox;
+class QLineEdit;
+class QPushButton;
 class QTabWidget;
 class QTableView;
 
@@ -54,16 +57,15 @@ public:
     void PointAtBox(TConnectionBox box);
     void PointAtTank(int row);
 
-    // Runs on "ОК": true closes the dialog with mrOk, false keeps it open (the handler has told
-    // the user why). The handler must not throw. Without one, "ОК" simply closes with mrOk.
+    // Runs on "ОК": true accepts the dialog, false keeps it open (the handler has told the user
+    // why). The handler must not throw. Without one, "ОК" simply accepts.
     void SetOkHandler(std::function<bool()> handler);
 
-    // mrOk, mrCancel, or mrClosed for the close box.
-    int ShowModal();
+    // Accepted after "ОК"; Rejected after "Отмена" or the close box.
+    QDialog::DialogCode ShowModal();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
 
 private:
     QWidget* NewConnectionPage();
