@@ -193,7 +193,7 @@ TfmConfig::TfmConfig(QWidget* owner) : QDialog(OwnerOnAWidgetThread(owner)), mod
     connect(ok_, &QPushButton::clicked, this, [this] {
         if (!okHandler_ || okHandler_()) accept();
     });
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel_, &QPushButton::clicked, this, [this] { done(kResultCancel); });
     connect(edit_, &QPushButton::clicked, this, &TfmConfig::EditSelectedTank);
     connect(list_, &QAbstractItemView::doubleClicked, this, &TfmConfig::EditSelectedTank);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfmConfig::UpdateEditButton);
@@ -312,7 +312,7 @@ const std::vector<TTankEntry>& TfmConfig::Tanks() const { return model_->Entries
 
 void TfmConfig::SetOkHandler(std::function<bool()> handler) { okHandler_ = std::move(handler); }
 
-QDialog::DialogCode TfmConfig::ShowModal() { return static_cast<QDialog::DialogCode>(exec()); }
+int TfmConfig::ShowModal() { return exec(); }
 
 void TfmConfig::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
@@ -326,6 +326,9 @@ void TfmConfig::keyPressEvent(QKeyEvent* event) {
             QDialog::keyPressEvent(event);
     }
 }
+
+// Reached only through the close box: Escape never gets this far.
+void TfmConfig::reject() { done(kResultCloseBox); }
 
 void TfmConfig::UpdateEditButton() { edit_->setEnabled(SelectedRow() >= 0 && !default_->isChecked()); }
 

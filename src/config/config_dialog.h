@@ -61,11 +61,12 @@ public:
     // why). The handler must not throw. Without one, "ОК" simply accepts.
     void SetOkHandler(std::function<bool()> handler);
 
-    // Accepted after "ОК"; Rejected after "Отмена" or the close box.
-    QDialog::DialogCode ShowModal();
+    // QDialog::Accepted after "ОК", kResultCancel after "Отмена", kResultCloseBox for the close box.
+    int ShowModal();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
 
 private:
     QWidget* NewConnectionPage();

@@ -40,7 +40,7 @@ public:
 
         ok_->setDefault(true);
         connect(ok_, &QPushButton::clicked, this, [this] { accept(); });
-        connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+        connect(cancel_, &QPushButton::clicked, this, [this] { done(kResultCancel); });
         for (QWidget* control : findChildren<QWidget*>()) control->installEventFilter(this);
         address_->setFocus();
     }
@@ -77,6 +77,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (!ClickForKey(event->key())) QDialog::keyPressEvent(event);
     }
+
+    // Reached only through the close box: the keys that would reject are taken above.
+    void reject() override { done(kResultCloseBox); }
 
 private:
     // Read-only, on the form's face colour, reached by the mouse but not by Tab.

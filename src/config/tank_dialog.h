@@ -20,6 +20,11 @@ struct TTankEntry {
     friend bool operator==(const TTankEntry&, const TTankEntry&) = default;
 };
 
+// How the module's dialogs end: "ОК" gives QDialog::Accepted (1); leaving without it gives a result
+// of its own for "Отмена" (and the keys that press it) and for the window's close box.
+inline constexpr int kResultCancel = 2;
+inline constexpr int kResultCloseBox = -1;
+
 // Shows the dialog modally over `owner`. True when the user confirmed with "ОК"; only then is
 // `entry` updated.
 bool EditTank(TTankEntry& entry, QWidget* owner);

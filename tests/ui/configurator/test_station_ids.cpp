@@ -75,7 +75,7 @@ TEST_P(StationIds, RowsThatCannotBeBoundSayWhyAndTheSaveKeepsTheEntriesNoTankTak
             const ModalHook editorCloser([&](QDialog& modal) {
                 if (qobject_cast<QMessageBox*>(&modal)) return;
                 editorOpened = true;
-                modal.done(QDialog::Rejected);
+                modal.done(kResultCancel);
             });
             Click(Control<QPushButton>(d, "btEdit"));
         }

@@ -268,9 +268,9 @@ TEST(ConfigDialogModal, ResultTellsHowTheUserLeft) {
              EXPECT_TRUE(d.isVisible());
              Click(Control<QPushButton>(d, "btCancel"));
          },
-         QDialog::Rejected, 1},
-        {"Cancel", true, click("btCancel"), QDialog::Rejected, 0},
-        {"close box", true, [](QDialog& d) { d.close(); }, QDialog::Rejected, 0},
+         kResultCancel, 1},
+        {"Cancel", true, click("btCancel"), kResultCancel, 0},
+        {"close box", true, [](QDialog& d) { d.close(); }, kResultCloseBox, 0},
     };
     for (const Case& c : cases) {
         TfmConfig dialog(nullptr);
