@@ -187,13 +187,22 @@ private:
 
 double MegabytesPerSecond(double bytes, double milliseconds) { return bytes / 1e6 / (milliseconds / 1e3); }
 
-void AddRow(bench::TTable& table, const char* what, const TCollector::TResult& result, const TCollector::TResult& anchor) {
+// The reader's goals against pugixml in the same run; the writer has none beyond its table.
+constexpr double kParseCpuGoal = 1.5;
+constexpr double kMemoryGoal = 1.2;
+
+std::string GoalMark(double ratio, double goal) { return (ratio <= goal ? "met (at most " : "missed (at most ") + bench::Fixed(goal, 1) + ")"; }
+
+// `cpuGoal` 0: the row has no goal.
+void AddRow(bench::TTable& table, const char* what, const TCollector::TResult& result, const TCollector::TResult& anchor,
+            double cpuGoal) {
     const bench::TSummary wall = bench::Summarize(result.wall);
     const bench::TSummary cpu = bench::Summarize(result.cpu);
+    const double cpuRatio = cpu.median / bench::Summarize(anchor.cpu).median;
     table.Row({what, bench::Fixed(result.bytes / 1e6, 2), bench::MedianText(wall, 2), bench::MedianText(cpu, 2),
                bench::Fixed(MegabytesPerSecond(result.bytes, wall.median), 1),
-               bench::Fixed(wall.median / bench::Summarize(anchor.wall).median, 2),
-               bench::Fixed(cpu.median / bench::Summarize(anchor.cpu).median, 2)});
+               bench::Fixed(wall.median / bench::Summarize(anchor.wall).median, 2), bench::Fixed(cpuRatio, 2),
+               cpuGoal > 0 ? GoalMark(cpuRatio, cpuGoal) : "-"});
 }
 
 void PrintSummary(const TCollector& collector) {
@@ -210,18 +219,20 @@ void PrintSummary(const TCollector& collector) {
                        ". Time per file: median (min to max) of " + std::to_string(parseOurs.wall.size()) +
                        " Google Benchmark repetitions, wall and CPU time of the thread; MB/s at the median wall time; "
                        "ratios = our median / pugixml's (CPU time is the steadier on a shared machine). "
-                       "Goal: both ratios at most 2.");
-    bench::TTable table({"step", "file MB", "wall ms per file", "CPU ms per file", "MB/s", "wall / pugixml", "CPU / pugixml"});
-    AddRow(table, "parse: LoadXmlDocument", parseOurs, parseTheirs);
-    AddRow(table, "parse: pugixml load_file", parseTheirs, parseTheirs);
-    AddRow(table, "write: SaveXmlDocument (atomic replace, fsync)", writeOurs, writeTheirs);
-    AddRow(table, "write: pugixml save_file, indent", writeTheirs, writeTheirs);
+                       "Goals: the reader's CPU at most 1.5 x pugixml's, its document at most 1.2 x pugixml's per tank entry.");
+    bench::TTable table({"step", "file MB", "wall ms per file", "CPU ms per file", "MB/s", "wall / pugixml", "CPU / pugixml", "goal"});
+    AddRow(table, "parse: LoadXmlDocument", parseOurs, parseTheirs, kParseCpuGoal);
+    AddRow(table, "parse: pugixml load_file", parseTheirs, parseTheirs, 0);
+    AddRow(table, "write: SaveXmlDocument (atomic replace, fsync)", writeOurs, writeTheirs, 0);
+    AddRow(table, "write: pugixml save_file, indent", writeTheirs, writeTheirs, 0);
     table.Print();
 
     const TFootprint footprint = Footprint();
-    bench::TTable memory({"loaded document", "heap MB", "bytes per tank entry"});
-    memory.Row({"ours", bench::Fixed(footprint.ours / 1e6, 2), bench::Fixed(footprint.ours / kTanks, 0)});
-    memory.Row({"pugixml", bench::Fixed(footprint.theirs / 1e6, 2), bench::Fixed(footprint.theirs / kTanks, 0)});
+    const double memoryRatio = footprint.ours / footprint.theirs;
+    bench::TTable memory({"loaded document", "heap MB", "bytes per tank entry", "/ pugixml", "goal"});
+    memory.Row({"ours", bench::Fixed(footprint.ours / 1e6, 2), bench::Fixed(footprint.ours / kTanks, 0),
+                bench::Fixed(memoryRatio, 2), GoalMark(memoryRatio, kMemoryGoal)});
+    memory.Row({"pugixml", bench::Fixed(footprint.theirs / 1e6, 2), bench::Fixed(footprint.theirs / kTanks, 0), "1.00", "-"});
     memory.Print();
 }
 
