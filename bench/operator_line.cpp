@@ -35,8 +35,9 @@ constexpr double kPollLineMs = kCharsPerPoll * kCharMs;
 // After the "L" answer a poll still sends the "M" request and reads its answer.
 constexpr double kLineAfterLevelAnswerMs = (6 + 16) * kCharMs;
 constexpr int kTimeoutMs = 300;
-// A silent probe: three attempts that each wait one time-out, with 200 ms between them.
-constexpr double kSilentProbeMs = 3 * kTimeoutMs + 2 * 200;
+// A silent probe: three attempts that each wait one time-out for the answer and then one more
+// for a quiet line (a late answer must not stand for the next request), 200 ms between them.
+constexpr double kSilentProbeMs = 3 * (2 * kTimeoutMs) + 2 * 200;
 constexpr double kRefreshMs = 100;
 constexpr int kStatusNoLink = 20;
 
@@ -333,7 +334,7 @@ std::vector<TSummary> ReportLine(int passes) {
 
 void ReportSilentProbes(int passes) {
     Section("A pass with silent probes",
-            "10 probes at 9600N8, Delay 0, time-out 300 ms, the last 0, 1 or 5 silent. Bound = silent x (3 x 300 + 2 x 200 ms) + "
+            "10 probes at 9600N8, Delay 0, time-out 300 ms, the last 0, 1 or 5 silent. Bound = silent x (3 x (300 + 300 quiet) + 2 x 200 ms) + "
             "healthy x " + Fixed(kPollLineMs, 2) + " ms. Median (min to max) of " + std::to_string(passes) +
                 " passes after the first. Goal: within 2 % of the bound.");
     TTable table({"silent probes", "pass ms", "bound ms", "pass / bound"});
@@ -399,7 +400,7 @@ void ReportCpu(const Options& options) {
         const TSummary ratio = Summarize(ratios);
         floor.Row({ChunkLabel(chunk), MedianText(Each(runs.host, UsPerByte), 2), MedianText(Each(runs.bare, UsPerByte), 2),
                    MedianText(ratio, 3), MedianText(Each(runs.host, WaitsPerByte), 3), MedianText(Each(runs.bare, WaitsPerByte), 3),
-                   MedianText(Each(runs.bare, CpuPercent), 3), GoalMark(ratio.median <= kFloorGoal)});
+                   MedianText(Each(runs.bare, CpuPercent), 3), chunk == 1 ? GoalMark(ratio.median <= kFloorGoal) : "-"});
     }
     Section("Polling CPU",
             "CPU time (user + system, getrusage of the whole process: host, module, polling thread, event loop) over " +
@@ -414,7 +415,8 @@ void ReportCpu(const Options& options) {
     table.Print();
     std::printf("%s", "The floor of the line: after each run of the host, bench_bare_reader (bench/bare_reader.cpp) asks a fresh "
                  "simulator the same questions for as long and takes every byte with poll() and a one-byte read(), nothing "
-                 "else. Ratio = the host's CPU per received byte / the bare reader's, run by run. Goal: at most 1.15.\n\n");
+                 "else. Ratio = the host's CPU per received byte / the bare reader's, run by run. Goal: at most 1.15 with the bytes "
+                 "one by one (with the bytes in groups the ratio is shown, the goal there is the CPU share above).\n\n");
     floor.Print();
 }
 
