@@ -155,7 +155,16 @@ char* WriteText(char* out, std::string_view text) {
     return out + text.size();
 }
 
+char* WriteTwoDigits(char* out, int value) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
 char* WriteNumber(char* out, int value, int width) {
+    // The fields of nearly every value: two digits, and a year of four.
+    if (width == 2 && value >= 0 && value < 100) return WriteTwoDigits(out, value);
+    if (width == 4 && value >= 0 && value < 10000) return WriteTwoDigits(WriteTwoDigits(out, value / 100), value % 100);
     if (value < 0) *out++ = '-';
     std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     char digits[kLongestNumber];
