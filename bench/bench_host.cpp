@@ -106,6 +106,14 @@ std::string ConfigText(const BenchStation::Settings& s) {
 
 // ---- RecordingPort ------------------------------------------------------------------------------
 
+IStatus* RecordingPort::Read(std::int32_t wanted, void* buffer, std::int32_t size, std::int32_t* received) {
+    std::int32_t got = 0;
+    IStatus* status = TermiosPort::Read(wanted, buffer, size, &got);
+    receivedBytes_ += got;
+    if (received) *received = got;
+    return status;
+}
+
 IStatus* RecordingPort::Write(const void* buffer, std::int32_t count) {
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     if (bytes && count >= 4 && bytes[1] == 'L') {

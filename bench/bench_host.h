@@ -4,6 +4,7 @@
 // the thread that runs the Qt event loop: the module's refresh timers are delivered there.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -21,18 +22,20 @@ namespace levrano::bench {
 
 using Clock = std::chrono::steady_clock;
 
-// The host's termios port, noting when each "L" request goes out and to which address: the
-// moment a poll begins, as the host sees it.
+// The host's termios port, noting when each "L" request goes out and to which address (the
+// moment a poll begins, as the host sees it) and counting the bytes it hands the module.
 class RecordingPort : public serial::TermiosPort {
 public:
     using TermiosPort::TermiosPort;
 
+    IStatus* Read(std::int32_t wanted, void* buffer, std::int32_t size, std::int32_t* received) override;
     IStatus* Write(const void* buffer, std::int32_t count) override;
 
     // When the "L" requests to `address` were written, in order.
     std::vector<Clock::time_point> LevelRequests(int address) const;
     // "L" requests to any address so far.
     std::size_t LevelRequestCount() const;
+    std::int64_t ReceivedBytes() const { return receivedBytes_; }
 
 private:
     struct Request {
@@ -41,6 +44,7 @@ private:
     };
     mutable std::mutex mutex_;
     std::vector<Request> levelRequests_;
+    std::atomic<std::int64_t> receivedBytes_{0};
 };
 
 // The operator application: tanks 1..N (identifier and number alike, 10 volume units per level

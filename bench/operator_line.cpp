@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -34,8 +35,9 @@ constexpr double kPollLineMs = kCharsPerPoll * kCharMs;
 // After the "L" answer a poll still sends the "M" request and reads its answer.
 constexpr double kLineAfterLevelAnswerMs = (6 + 16) * kCharMs;
 constexpr int kTimeoutMs = 300;
-// A silent probe: three attempts that each wait one time-out, with 200 ms between them.
-constexpr double kSilentProbeMs = 3 * kTimeoutMs + 2 * 200;
+// A silent probe: three attempts that each wait one time-out for the answer and then one more
+// for a quiet line (a late answer must not stand for the next request), 200 ms between them.
+constexpr double kSilentProbeMs = 3 * (2 * kTimeoutMs) + 2 * 200;
 constexpr double kRefreshMs = 100;
 constexpr int kStatusNoLink = 20;
 
@@ -59,7 +61,8 @@ gauge_sim::ProbeSettings Probe(int address, bool silent) {
 struct LineCase {
     const char* mode;
     int probes;
-    int silent;  // the last this many probes answer nothing
+    int silent;     // the last this many probes answer nothing
+    int chunk = 1;  // bytes the simulator hands over together
 };
 
 // Pass times in milliseconds, from one "L" request to the first probe to the next; the first pass
@@ -67,6 +70,7 @@ struct LineCase {
 std::vector<double> PassTimes(const LineCase& line, int passes) {
     gauge_sim::SimulatorOptions options;
     options.format = gauge_sim::ParseFrameFormat(line.mode);
+    options.chunk = line.chunk;
     for (int address = 1; address <= line.probes; ++address) options.probes.push_back(Probe(address, address > line.probes - line.silent));
     gauge_sim::Simulator sim(options);
     const IntfPtr<RecordingPort> port = OpenPort(sim.OpenPseudoTerminal());
@@ -190,6 +194,7 @@ struct CpuFigures {
     double polls = 0;
     double stateChanges = 0;
     double waits = 0;  // voluntary context switches: a thread blocked and was woken
+    double bytes = 0;  // bytes received from the probes
 };
 
 // CPU seconds (user + system) and voluntary context switches of the whole process so far.
@@ -209,10 +214,15 @@ ProcessUsage Usage() {
 // `span` of polling 10 probes whose levels fall 1 mm a second, so that every poll also publishes a
 // state that the host's listener reads. The simulator runs in a process of its own and hands its
 // bytes over `chunk` at a time.
+constexpr int kCpuProbes = 10;
+constexpr std::chrono::seconds kCpuWarmUp{3};  // past the first pass and its pauses
+
+SimulatorProcess CpuSimulator(int chunk) { return SimulatorProcess({"--probe", "1-10:ramp=-0.001", "--chunk", std::to_string(chunk)}); }
+
 CpuFigures PollingCpu(std::chrono::seconds span, int chunk) {
-    const SimulatorProcess sim({"--probe", "1-10:ramp=-0.001", "--chunk", std::to_string(chunk)});
+    const SimulatorProcess sim = CpuSimulator(chunk);
     const IntfPtr<RecordingPort> port = OpenPort(sim.Slave());
-    BenchStation station({10, "9600N8", kTimeoutMs, 0}, port.get());
+    BenchStation station({kCpuProbes, "9600N8", kTimeoutMs, 0}, port.get());
     double changes = 0;
     station.Listen(IntfPtr<host_kit::GaugeListener>::Adopt(NewCounted<host_kit::GaugeListener>([&](IInterface* gauge) {
         ++changes;
@@ -220,12 +230,13 @@ CpuFigures PollingCpu(std::chrono::seconds span, int chunk) {
         if (state) IntfPtr<ITankState>::Adopt(state->GetState());
     })));
     station.Start();
-    RunFor(milliseconds(3'000));  // past the first pass and its pauses
+    RunFor(kCpuWarmUp);
 
     CpuFigures f;
     const ProcessUsage usageBefore = Usage();
     const auto before = Clock::now();
     const std::size_t pollsBefore = port->LevelRequestCount();
+    const std::int64_t bytesBefore = port->ReceivedBytes();
     const double changesBefore = changes;
     RunFor(span);
     const ProcessUsage usageAfter = Usage();
@@ -233,9 +244,25 @@ CpuFigures PollingCpu(std::chrono::seconds span, int chunk) {
     f.waits = usageAfter.waits - usageBefore.waits;
     f.seconds = Ms(Clock::now() - before) / 1000;
     f.polls = static_cast<double>(port->LevelRequestCount() - pollsBefore);
+    f.bytes = static_cast<double>(port->ReceivedBytes() - bytesBefore);
     f.stateChanges = changes - changesBefore;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < kCpuProbes; ++i)
         if (station.StatusCode(static_cast<std::size_t>(i)) != 0) throw std::runtime_error("a probe was not read during the CPU run");
+    return f;
+}
+
+// The same figures for the floor of the line: bench_bare_reader asks the same simulator the same
+// questions and takes each byte with poll() and a one-byte read(), in a process of its own.
+CpuFigures BareReaderCpu(std::chrono::seconds span, int chunk) {
+    const SimulatorProcess sim = CpuSimulator(chunk);
+    const std::string printed = RunToEnd({LEVRANO_BARE_READER_PROGRAM, sim.Slave(), std::to_string(kCpuProbes),
+                                          std::to_string(kCpuWarmUp.count()), std::to_string(span.count())});
+    std::istringstream in(printed);
+    in.imbue(std::locale::classic());
+    CpuFigures f;
+    f.seconds = static_cast<double>(span.count());
+    in >> f.bytes >> f.polls >> f.cpuSeconds >> f.waits;
+    if (!in || f.bytes <= 0) throw std::runtime_error("bench_bare_reader printed \"" + printed + "\"");
     return f;
 }
 
@@ -271,6 +298,12 @@ LoadFigures MeasureLoads(int runs) {
     return f;
 }
 
+std::string GoalMark(bool met) { return met ? "met" : "missed"; }
+
+constexpr double kLineGoal = 1.03;
+// A UART's FIFO or a USB adapter hands bytes over in groups about this large.
+constexpr int kGroupChunk = 16;
+
 // Item 1; hands back the 99-probe pass summaries (8N1, 7E1) for the scale section.
 std::vector<TSummary> ReportLine(int passes) {
     Section("Gauge line against its physical limit",
@@ -278,23 +311,30 @@ std::vector<TSummary> ReportLine(int passes) {
             "service, start event), the simulator on a pseudo-terminal paced at 9600 baud, Delay 0, healthy probes. A pass is timed "
             "from one \"L\" request to the first probe to the next, as the host's port sees them; the first pass (10 ms pauses) is "
             "left out. Line time of one poll: 71 characters of 10 bits = " + Fixed(kPollLineMs, 2) + " ms. Median (min to max) of " +
-                std::to_string(passes) + " passes. Goal: ratio at most 1.03 at 10 probes.");
-    TTable table({"frame", "probes", "pass ms", "per poll ms", "ratio to line time"});
+                std::to_string(passes) + " passes. The last row: the simulator hands its bytes over in groups (--chunk " +
+                std::to_string(kGroupChunk) + ", each group when its last byte is due). Goal: ratio at most 1.03 at 10 probes.");
+    TTable table({"frame", "probes", "pass ms", "per poll ms", "ratio to line time", "goal at most 1.03"});
+    const auto row = [&](const LineCase& line, const std::string& label) {
+        const TSummary pass = Summarize(PassTimes(line, passes));
+        const TSummary ratio = Scaled(pass, 1 / (line.probes * kPollLineMs));
+        table.Row({label, std::to_string(line.probes), MedianText(pass, 1), Fixed(pass.median / line.probes, 2), MedianText(ratio, 3),
+                   line.probes == 10 ? GoalMark(ratio.median <= kLineGoal) : "-"});
+        return pass;
+    };
     std::vector<TSummary> full;
     for (const char* mode : {"9600N8", "9600E7"})
         for (int probes : {1, 10, 99}) {
-            const TSummary pass = Summarize(PassTimes({mode, probes, 0}, passes));
-            table.Row({mode, std::to_string(probes), MedianText(pass, 1), Fixed(pass.median / probes, 2),
-                       MedianText(Scaled(pass, 1 / (probes * kPollLineMs)), 3)});
+            const TSummary pass = row({mode, probes, 0}, mode);
             if (probes == 99) full.push_back(pass);
         }
+    row({"9600N8", 10, 0, kGroupChunk}, "9600N8, bytes in groups of " + std::to_string(kGroupChunk));
     table.Print();
     return full;
 }
 
 void ReportSilentProbes(int passes) {
     Section("A pass with silent probes",
-            "10 probes at 9600N8, Delay 0, time-out 300 ms, the last 0, 1 or 5 silent. Bound = silent x (3 x 300 + 2 x 200 ms) + "
+            "10 probes at 9600N8, Delay 0, time-out 300 ms, the last 0, 1 or 5 silent. Bound = silent x (3 x (300 + 300 quiet) + 2 x 200 ms) + "
             "healthy x " + Fixed(kPollLineMs, 2) + " ms. Median (min to max) of " + std::to_string(passes) +
                 " passes after the first. Goal: within 2 % of the bound.");
     TTable table({"silent probes", "pass ms", "bound ms", "pass / bound"});
@@ -308,38 +348,76 @@ void ReportSilentProbes(int passes) {
 
 // Bytes handed over one at a time, as a pseudo-terminal passes on a paced line, and in groups of
 // 16, as a UART's FIFO or a USB adapter delivers them.
-constexpr int kCpuChunks[] = {1, 16};
+constexpr int kCpuChunks[] = {1, kGroupChunk};
+
+std::string ChunkLabel(int chunk) { return chunk == 1 ? "one by one" : "in groups of " + std::to_string(chunk); }
+
+constexpr double kCpuGoalPercent = 0.5;
+constexpr double kFloorGoal = 1.15;
+
+// The runs of one way of handing bytes over: the host and the bare reader alternately.
+struct CpuRuns {
+    std::vector<CpuFigures> host, bare;
+};
+
+CpuRuns MeasureCpu(const Options& options, int chunk) {
+    CpuRuns runs;
+    const std::chrono::seconds span(options.cpuSeconds);
+    for (int run = 0; run < options.cpuRuns; ++run) {
+        runs.host.push_back(PollingCpu(span, chunk));
+        runs.bare.push_back(BareReaderCpu(span, chunk));
+    }
+    return runs;
+}
+
+TSummary Each(const std::vector<CpuFigures>& runs, double (*figure)(const CpuFigures&)) {
+    std::vector<double> values;
+    for (const CpuFigures& f : runs) values.push_back(figure(f));
+    return Summarize(values);
+}
+
+double CpuPercent(const CpuFigures& f) { return 100 * f.cpuSeconds / f.seconds; }
+double UsPerByte(const CpuFigures& f) { return 1e6 * f.cpuSeconds / f.bytes; }
+double WaitsPerByte(const CpuFigures& f) { return f.waits / f.bytes; }
 
 void ReportCpu(const Options& options) {
     TTable table({"bytes handed over", "window s", "probe polls", "StateChanged calls", "CPU % of one core", "CPU ms per probe poll",
-                  "wake-ups per poll", "CPU us per wake-up"});
+                  "wake-ups per poll", "CPU us per wake-up", "goal under 0.5 %"});
+    TTable floor({"bytes handed over", "host CPU us per received byte", "bare reader CPU us per byte", "host / bare reader",
+                  "host wake-ups per byte", "bare reader wake-ups per byte", "bare reader CPU % of one core", "goal at most 1.15"});
     for (int chunk : kCpuChunks) {
-        std::vector<double> percent, perPollMs, polls, changes, seconds, waitsPerPoll, perWaitUs;
-        for (int run = 0; run < options.cpuRuns; ++run) {
-            const CpuFigures f = PollingCpu(std::chrono::seconds(options.cpuSeconds), chunk);
-            percent.push_back(100 * f.cpuSeconds / f.seconds);
-            perPollMs.push_back(1000 * f.cpuSeconds / f.polls);
-            polls.push_back(f.polls);
-            changes.push_back(f.stateChanges);
-            seconds.push_back(f.seconds);
-            waitsPerPoll.push_back(f.waits / f.polls);
-            perWaitUs.push_back(1e6 * f.cpuSeconds / f.waits);
-        }
-        table.Row({chunk == 1 ? "one by one" : "in groups of " + std::to_string(chunk), Fixed(Summarize(seconds).median, 1),
-                   MedianText(Summarize(polls), 0), MedianText(Summarize(changes), 0), MedianText(Summarize(percent), 3),
-                   MedianText(Summarize(perPollMs), 3), MedianText(Summarize(waitsPerPoll), 1), MedianText(Summarize(perWaitUs), 1)});
+        const CpuRuns runs = MeasureCpu(options, chunk);
+        const TSummary percent = Each(runs.host, CpuPercent);
+        table.Row({ChunkLabel(chunk), Fixed(Each(runs.host, [](const CpuFigures& f) { return f.seconds; }).median, 1),
+                   MedianText(Each(runs.host, [](const CpuFigures& f) { return f.polls; }), 0),
+                   MedianText(Each(runs.host, [](const CpuFigures& f) { return f.stateChanges; }), 0), MedianText(percent, 3),
+                   MedianText(Each(runs.host, [](const CpuFigures& f) { return 1000 * f.cpuSeconds / f.polls; }), 3),
+                   MedianText(Each(runs.host, [](const CpuFigures& f) { return f.waits / f.polls; }), 1),
+                   MedianText(Each(runs.host, [](const CpuFigures& f) { return 1e6 * f.cpuSeconds / f.waits; }), 1),
+                   chunk == 1 ? "-" : GoalMark(percent.median < kCpuGoalPercent)});
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < runs.host.size(); ++i) ratios.push_back(UsPerByte(runs.host[i]) / UsPerByte(runs.bare[i]));
+        const TSummary ratio = Summarize(ratios);
+        floor.Row({ChunkLabel(chunk), MedianText(Each(runs.host, UsPerByte), 2), MedianText(Each(runs.bare, UsPerByte), 2),
+                   MedianText(ratio, 3), MedianText(Each(runs.host, WaitsPerByte), 3), MedianText(Each(runs.bare, WaitsPerByte), 3),
+                   MedianText(Each(runs.bare, CpuPercent), 3), chunk == 1 ? GoalMark(ratio.median <= kFloorGoal) : "-"});
     }
     Section("Polling CPU",
             "CPU time (user + system, getrusage of the whole process: host, module, polling thread, event loop) over " +
-                std::to_string(options.cpuSeconds) + " s of continuous polling of 10 probes at 9600N8, Delay 0, after 3 s of warm-up. "
+                std::to_string(options.cpuSeconds) + " s of continuous polling of 10 probes at 9600N8, Delay 0, after " +
+                std::to_string(kCpuWarmUp.count()) + " s of warm-up. "
                 "Every level falls 1 mm a second, so each poll also stores a change and the host's listener reads the new state. "
                 "The simulator runs as a separate process (levrano-gauge-sim), not counted; it hands each answer's bytes over one "
                 "by one, or with --chunk 16 in groups as a UART's FIFO or a USB adapter does (each group when its last byte is "
                 "due), and the port service reads whatever is waiting at once. Median (min to max) of " +
-                std::to_string(options.cpuRuns) + " runs (" + std::to_string(options.cpuRuns) +
-                ", not 5: each run takes a minute). Wake-ups: voluntary context switches of the process (a thread blocked in "
-                "poll() or a wait and was woken). Goal: under 0.5 % of a core with the bytes in groups.");
+                std::to_string(options.cpuRuns) + " runs. Wake-ups: voluntary context switches of the process (a thread blocked "
+                "in poll() or a wait and was woken). Goal: under 0.5 % of a core with the bytes in groups.");
     table.Print();
+    std::printf("%s", "The floor of the line: after each run of the host, bench_bare_reader (bench/bare_reader.cpp) asks a fresh "
+                 "simulator the same questions for as long and takes every byte with poll() and a one-byte read(), nothing "
+                 "else. Ratio = the host's CPU per received byte / the bare reader's, run by run. Goal: at most 1.15 with the bytes "
+                 "one by one (with the bytes in groups the ratio is shown, the goal there is the CPU share above).\n\n");
+    floor.Print();
 }
 
 void ReportPublication(int changes) {

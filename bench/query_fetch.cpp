@@ -5,7 +5,7 @@
 // query's AsString gives (std::to_chars, a hand-rolled timestamp), so that the two compare the
 // same work; the raw loop that converts nothing stays in the table, labelled. Reports rows/s
 // (median of the runs, with min and max), the ratio of throughputs, and the heap bytes per row
-// that the query's row cache holds against the packed row. Usage: bench_query_fetch [RUNS]
+// that the query's row cache holds against the packed row. Usage: bench_query_fetch [RUNS] [ROWS]
 #include <ibase.h>
 #include <malloc.h>
 
@@ -32,7 +32,9 @@ namespace {
 
 using namespace levrano;
 using Clock = std::chrono::steady_clock;
-constexpr int kRows = 1000000;
+// Rows in each table: 1,000,000 unless the command line asks for fewer (a profile under
+// callgrind needs far fewer); set once before anything reads it.
+int gRows = 1000000;
 
 // What each loop reads: the integer columns summed, the text bytes counted. Both loops must
 // agree on it, or they did not read the same rows.
@@ -189,8 +191,9 @@ TRead RawFetch(isc_db_handle database, const TTable& table, TRawWork work) {
     return read;
 }
 
-// The query keeps every row; its cache is what the heap grew by while it held them.
-TRead QueryFetch(TIscDatabase& database, const TTable& table, std::size_t& cacheBytes) {
+// The query keeps every row; its cache is what the heap grew by while it held them. Not inlined,
+// so that a profile (valgrind --tool=callgrind --dump-after='*QueryFetch*') shows each loop apart.
+[[gnu::noinline]] TRead QueryFetch(TIscDatabase& database, const TTable& table, std::size_t& cacheBytes) {
     TIscTransaction transaction(&database);
     TIscQuery query(&transaction);
     transaction.StartTransaction();
@@ -217,7 +220,7 @@ TRead QueryFetch(TIscDatabase& database, const TTable& table, std::size_t& cache
     read.seconds = Since(start);
 
     cacheBytes = mallinfo2().uordblks - heapBefore;
-    if (query.RowCount() != kRows) throw std::runtime_error("rows missing");
+    if (query.RowCount() != gRows) throw std::runtime_error("rows missing");
     return read;
 }
 
@@ -236,14 +239,14 @@ TRuns Measure(test::FirebirdDatabase& host, TIscDatabase& database, const TTable
         const TRead raw = RawFetch(host.Handle(), table, TRawWork::Values);
         const TRead query = QueryFetch(database, table, result.cacheBytes);
         if (!(raw == query)) throw std::runtime_error("the two loops read different values");
-        result.rawRowsPerSecond.push_back(kRows / raw.seconds);
-        result.queryRowsPerSecond.push_back(kRows / query.seconds);
+        result.rawRowsPerSecond.push_back(gRows / raw.seconds);
+        result.queryRowsPerSecond.push_back(gRows / query.seconds);
         result.ratios.push_back(raw.seconds / query.seconds);
         std::fprintf(stderr, "%s run %d: raw %.3f s, query %.3f s", table.name, run + 1, raw.seconds, query.seconds);
         if (table.wide) {
             const TRead texts = RawFetch(host.Handle(), table, TRawWork::Texts);
             if (!(texts == query) || texts.texts != query.texts) throw std::runtime_error("the raw loop made other texts than the query");
-            result.textRowsPerSecond.push_back(kRows / texts.seconds);
+            result.textRowsPerSecond.push_back(gRows / texts.seconds);
             result.textRatios.push_back(texts.seconds / query.seconds);
             std::fprintf(stderr, ", raw with texts %.3f s", texts.seconds);
         }
@@ -256,7 +259,7 @@ TRuns Measure(test::FirebirdDatabase& host, TIscDatabase& database, const TTable
 // varying text's length word and its bytes.
 double PackedRowSize(test::FirebirdDatabase& host, const TTable& table) {
     if (!table.wide) return 2 * sizeof(ISC_LONG);
-    const double nameBytes = static_cast<double>(host.QueryInteger("select sum(char_length(\"Name\")) from \"TankWide\"")) / kRows;
+    const double nameBytes = static_cast<double>(host.QueryInteger("select sum(char_length(\"Name\")) from \"TankWide\"")) / gRows;
     return 2 * sizeof(ISC_LONG) + 3 * sizeof(short) + sizeof(ISC_USHORT) + nameBytes + sizeof(ISC_LONG) + sizeof(ISC_TIMESTAMP);
 }
 
@@ -266,10 +269,11 @@ std::string Thousands(double rowsPerSecond) { return bench::Fixed(rowsPerSecond 
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    if (argc > 2) gRows = std::max(1, std::atoi(argv[2]));
     // Timestamps as text follow the default locale; the raw loop makes the Russian form.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     try {
-        const std::string fill = " as declare i integer = 0; begin while (i < " + std::to_string(kRows) + ") do begin insert into ";
+        const std::string fill = " as declare i integer = 0; begin while (i < " + std::to_string(gRows) + ") do begin insert into ";
         test::FirebirdDatabase host({
             "create table \"Tank\" (\"TankId\" integer not null, \"Number\" integer not null)",
             "create table \"TankWide\" (\"TankId\" integer not null, \"Number\" integer not null, \"Name\" varchar(40), "
@@ -287,7 +291,7 @@ int main(int argc, char** argv) {
         };
 
         bench::Section("Query: TIscQuery against the raw isc_dsql_fetch loop",
-                       std::to_string(kRows) + " rows from an embedded database, fetched by a raw loop in C and by TIscQuery "
+                       std::to_string(gRows) + " rows from an embedded database, fetched by a raw loop in C and by TIscQuery "
                        "(Open, Next, integers with AsInteger, the other columns with AsString), alternately, " +
                            std::to_string(runs) + " runs each: median (min to max). Ratio = the query's throughput / the raw "
                            "loop's, run by run. For the wide row a second raw loop also makes the texts AsString gives "
@@ -301,7 +305,7 @@ int main(int argc, char** argv) {
             const bench::TSummary query = bench::Summarize(r.queryRowsPerSecond);
             table.Row({what, Thousands(raw.median) + " (" + Thousands(raw.min) + " to " + Thousands(raw.max) + ")",
                        Thousands(query.median) + " (" + Thousands(query.min) + " to " + Thousands(query.max) + ")",
-                       bench::MedianText(bench::Summarize(ratios), 3), bench::Fixed(static_cast<double>(r.cacheBytes) / kRows, 1),
+                       bench::MedianText(bench::Summarize(ratios), 3), bench::Fixed(static_cast<double>(r.cacheBytes) / gRows, 1),
                        bench::Fixed(PackedRowSize(host, t), 1)});
         };
         for (const TTable& t : tables) {

@@ -1,5 +1,5 @@
 // The levrano-gauge-sim program in a process of its own, so that the CPU time measured in the
-// host's process is the host's and the module's alone.
+// host's process is the host's and the module's alone; other helper programs run to their end.
 #pragma once
 
 #include <string>
@@ -7,6 +7,10 @@
 #include <sys/types.h>
 
 namespace levrano::bench {
+
+// Runs `args` (the program first) to its end and returns the first line it printed. Throws
+// std::runtime_error when it cannot be started or does not exit with 0.
+std::string RunToEnd(const std::vector<std::string>& args);
 
 class SimulatorProcess {
 public:

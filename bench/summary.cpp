@@ -1,6 +1,7 @@
 #include "summary.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace levrano::bench {
@@ -13,10 +14,12 @@ TSummary Summarize(std::vector<double> samples) {
     return {median, samples.front(), samples.back(), n};
 }
 
+// Not printf: a benchmark that makes a QCoreApplication runs in the user's locale, whose decimal
+// comma must not reach the tables.
 std::string Fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return result.ec == std::errc() ? std::string(text, result.ptr) : "-";
 }
 
 std::string MedianText(const TSummary& summary, int decimals) {

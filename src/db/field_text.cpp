@@ -1,5 +1,6 @@
 #include "db/field_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -100,20 +101,33 @@ std::int32_t ScaledTruncated(std::int64_t raw, int scale) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
+// Written into one buffer and made a text once: a query reading numerics as text does this
+// for every row.
 std::string ScaledText(std::int64_t raw, int scale) {
-    const bool negative = raw < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-    std::string digits = std::to_string(magnitude);
-    if (scale > 0) {
-        if (magnitude != 0) digits.append(static_cast<std::size_t>(scale), '0');
-    } else if (scale < 0) {
-        const std::size_t decimals = static_cast<std::size_t>(-scale);
-        if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
-        digits.insert(digits.size() - decimals, 1, '.');
-        while (digits.back() == '0') digits.pop_back();
-        if (digits.back() == '.') digits.pop_back();
+    const std::uint64_t magnitude = raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    char digits[20];
+    const auto count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    const std::string_view all(digits, count);
+    // At most a sign, 20 digits and 18 zeros; or a sign, "0.", 17 zeros and a digit.
+    char text[1 + 20 + kMaxScale];
+    char* out = text;
+    if (raw < 0) *out++ = '-';
+    if (scale >= 0) {
+        out = std::copy(all.begin(), all.end(), out);
+        if (magnitude != 0) out = std::fill_n(out, scale, '0');
+        return std::string(text, out);
     }
-    return negative ? "-" + digits : digits;
+    const std::size_t decimals = static_cast<std::size_t>(-scale);
+    const std::string_view whole = count > decimals ? all.substr(0, count - decimals) : "0";
+    std::string_view fraction = count > decimals ? all.substr(count - decimals) : all;
+    const std::size_t leadingZeros = decimals - fraction.size();
+    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    out = std::copy(whole.begin(), whole.end(), out);
+    if (!fraction.empty()) {
+        *out++ = '.';
+        out = std::copy(fraction.begin(), fraction.end(), std::fill_n(out, leadingZeros, '0'));
+    }
+    return std::string(text, out);
 }
 
 std::string DecimalText(double value) { return ShortestFixed(value); }

@@ -2,9 +2,12 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "platform/qt_text.h"
@@ -64,10 +67,15 @@ struct TFormatPiece {
 // `Numeric` is false when the format names months or weekdays in words or the locale has digits
 // of its own; Qt formats those.
 struct TCompiledFormat {
+    QLocale Locale;
     QString Pattern;
     bool Numeric = true;
     std::vector<TFormatPiece> Pieces;
+    std::size_t LongestText = 0;  // bytes, so that a value is written without growing its text
 };
+
+// The most characters a numeric field writes: a sign and the ten digits of an int.
+constexpr std::size_t kLongestNumber = 11;
 
 TFormatPiece::TField FieldOf(QChar letter, int run, bool& numeric) {
     switch (letter.unicode()) {
@@ -86,7 +94,7 @@ TFormatPiece::TField FieldOf(QChar letter, int run, bool& numeric) {
 
 TCompiledFormat Compile(const QLocale& locale, const QString& pattern) {
     // A locale with digits of its own is formatted by Qt.
-    TCompiledFormat compiled{pattern, locale.zeroDigit() == u"0", {}};
+    TCompiledFormat compiled{locale, pattern, locale.zeroDigit() == u"0", {}, 0};
     auto literal = [&](const QString& text) {
         if (compiled.Pieces.empty() || compiled.Pieces.back().Field != TFormatPiece::Literal)
             compiled.Pieces.push_back({});
@@ -120,6 +128,10 @@ TCompiledFormat Compile(const QLocale& locale, const QString& pattern) {
         }
         i += run;
     }
+    for (const TFormatPiece& piece : compiled.Pieces)
+        compiled.LongestText += piece.Field == TFormatPiece::Literal || piece.Field == TFormatPiece::AmPm
+                                    ? piece.Text.size()
+                                    : std::max<std::size_t>(kLongestNumber, static_cast<std::size_t>(piece.Width));
     return compiled;
 }
 
@@ -137,55 +149,94 @@ int FieldValue(const TFormatPiece& piece, const TDateTimeParts& parts) {
     }
 }
 
-void AppendNumber(std::string& out, int value, int width) {
-    char digits[12];
-    int n = 0;
-    for (unsigned v = static_cast<unsigned>(value < 0 ? -value : value); v != 0 || n == 0; v /= 10)
-        digits[n++] = static_cast<char>('0' + v % 10);
-    if (value < 0) out.push_back('-');
-    for (int pad = width - n; pad > 0; --pad) out.push_back('0');
-    while (n > 0) out.push_back(digits[--n]);
+// Literals are mostly one separator: a plain loop beats a call to copy them.
+char* WriteText(char* out, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) out[i] = text[i];
+    return out + text.size();
 }
 
-std::string FormatCompiled(const TCompiledFormat& format, const TDateTimeParts& parts) {
-    std::string out;
+char* WriteTwoDigits(char* out, int value) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
+char* WriteNumber(char* out, int value, int width) {
+    // The fields of nearly every value: two digits, and a year of four.
+    if (width == 2 && value >= 0 && value < 100) return WriteTwoDigits(out, value);
+    if (width == 4 && value >= 0 && value < 10000) return WriteTwoDigits(WriteTwoDigits(out, value / 100), value % 100);
+    if (value < 0) *out++ = '-';
+    std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    char digits[kLongestNumber];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    for (int pad = width - n; pad > 0; --pad) *out++ = '0';
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
+// Writes the value at `out`, which has room for the format's longest text; returns the end.
+char* WritePieces(char* out, const TCompiledFormat& format, const TDateTimeParts& parts) {
     for (const TFormatPiece& piece : format.Pieces) {
         if (piece.Field == TFormatPiece::Literal) {
-            out += piece.Text;
+            out = WriteText(out, piece.Text);
         } else if (piece.Field == TFormatPiece::AmPm) {
-            const std::size_t split = piece.Text.find('\n');
-            out += parts.Hour < 12 ? piece.Text.substr(0, split) : piece.Text.substr(split + 1);
+            const std::string_view markers = piece.Text;
+            const std::size_t split = markers.find('\n');
+            out = WriteText(out, parts.Hour < 12 ? markers.substr(0, split) : markers.substr(split + 1));
         } else {
-            AppendNumber(out, FieldValue(piece, parts), piece.Width);
+            out = WriteNumber(out, FieldValue(piece, parts), piece.Width);
         }
     }
     return out;
 }
 
+// A query that reads timestamps as text formats one per row: the text is written on the stack
+// where it fits (every locale's does) and made a string once.
+std::string FormatCompiled(const TCompiledFormat& format, const TDateTimeParts& parts) {
+    std::array<char, 256> room;
+    if (format.LongestText <= room.size()) return std::string(room.data(), WritePieces(room.data(), format, parts));
+    std::string text(format.LongestText, '\0');
+    text.resize(static_cast<std::size_t>(WritePieces(text.data(), format, parts) - text.data()));
+    return text;
+}
+
 // The default locale's date and time format, worked out again only when that locale changes:
 // asking the locale for its formats costs more than formatting a value, and a query that reads
-// timestamps as text formats one per row.
-std::shared_ptr<const TCompiledFormat> DateTimeFormat(const QLocale& locale) {
+// timestamps as text formats one per row. Formats once made are kept for the life of the process
+// (a process sees a handful of locales at most), so the current one is read without a lock and
+// stays valid while another thread moves on to a new locale.
+const TCompiledFormat& DateTimeFormat(const QLocale& locale) {
+    static std::atomic<const TCompiledFormat*> current{nullptr};
+    const TCompiledFormat* format = current.load(std::memory_order_acquire);
+    if (format && format->Locale == locale) return *format;
+
     static std::mutex lock;
-    static std::optional<QLocale> formatLocale;
-    static std::shared_ptr<const TCompiledFormat> format;
+    static std::vector<std::unique_ptr<const TCompiledFormat>> made;
     std::lock_guard<std::mutex> guard(lock);
-    if (formatLocale != locale) {
-        format = std::make_shared<const TCompiledFormat>(Compile(locale, DateFormat(locale) + u' ' + TimeFormat(locale)));
-        formatLocale = locale;
+    const auto known = std::find_if(made.begin(), made.end(), [&](const auto& f) { return f->Locale == locale; });
+    if (known != made.end()) {
+        format = known->get();
+    } else {
+        made.push_back(std::make_unique<const TCompiledFormat>(Compile(locale, DateFormat(locale) + u' ' + TimeFormat(locale))));
+        format = made.back().get();
     }
-    return format;
+    current.store(format, std::memory_order_release);
+    return *format;
 }
 
 }  // namespace
 
 std::string FormatLocaleDateTime(const TDateTimeParts& parts) {
     const QLocale locale;
-    const std::shared_ptr<const TCompiledFormat> format = DateTimeFormat(locale);
-    if (format->Numeric) return FormatCompiled(*format, parts);
+    const TCompiledFormat& format = DateTimeFormat(locale);
+    if (format.Numeric) return FormatCompiled(format, parts);
     const QDateTime value(QDate(parts.Year, parts.Month, parts.Day),
                           QTime(parts.Hour, parts.Minute, parts.Second, parts.Millisecond), Qt::UTC);
-    return FromQString(locale.toString(value, format->Pattern));
+    return FromQString(locale.toString(value, format.Pattern));
 }
 
 bool ParseLocaleDateTime(std::string_view text, TDateTimeParts& parts) {

@@ -1,42 +1,52 @@
 #include "platform/timer.h"
 
-#include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
-#include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
-#include <thread>
 
 namespace levrano {
 
 namespace {
 
-// Arms from other threads travel through an eventfd that the timer's thread watches: the kernel
-// orders the write before the read (and the race detector sees that order), and no object is
-// handed between threads, so nothing is freed on a thread other than the one that made it.
-class ArmChannel {
+// The kernel keeps the time: any thread arms the descriptor directly and only its expiry wakes
+// the timer's thread, once, where a hand-over to that thread would wake it a second time for
+// every arming. The kernel also orders the arming before the expiry that the timer's thread
+// reads (and the race detector sees that order), and no object travels between threads.
+class KernelTimer {
 public:
-    ArmChannel() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-        if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "one-shot timer: eventfd");
+    KernelTimer() : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {
+        if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "one-shot timer: timerfd");
     }
-    ~ArmChannel() { ::close(fd_); }  // arms still in it are dropped
-    ArmChannel(const ArmChannel&) = delete;
-    ArmChannel& operator=(const ArmChannel&) = delete;
+    ~KernelTimer() { ::close(fd_); }
+    KernelTimer(const KernelTimer&) = delete;
+    KernelTimer& operator=(const KernelTimer&) = delete;
 
     int Descriptor() const { return fd_; }
 
-    void Post() const {
-        const std::uint64_t one = 1;
-        while (::write(fd_, &one, sizeof one) < 0) {
-            if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "one-shot timer: arm");
-        }
+    // Falls due after `interval` (at least a nanosecond: a zero time would stop it).
+    void Start(std::chrono::milliseconds interval) const {
+        const auto ms = interval.count();
+        itimerspec spec{};
+        spec.it_value = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000};
+        if (ms == 0) spec.it_value.tv_nsec = 1;
+        if (::timerfd_settime(fd_, 0, &spec, nullptr) != 0)
+            throw std::system_error(errno, std::generic_category(), "one-shot timer: arm");
     }
 
-    // Empties the channel; true when at least one arm was waiting in it.
-    bool Take() const {
+    // Stopping a descriptor of our own cannot fail.
+    void Stop() const {
+        const itimerspec none{};
+        ::timerfd_settime(fd_, 0, &none, nullptr);
+    }
+
+    // Takes the expiries since the last call; true when there was one.
+    bool TakeExpiry() const {
         std::uint64_t count = 0;
         ssize_t got;
         do {
@@ -53,24 +63,24 @@ private:
 
 struct OneShotTimer::Impl {
     Impl(std::chrono::milliseconds interval, std::function<void()> handler)
-        : notifier(channel.Descriptor(), QSocketNotifier::Read) {
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(static_cast<int>(interval.count()));
-        QObject::connect(&timer, &QTimer::timeout, &timer, std::move(handler));
-        QObject::connect(&notifier, &QSocketNotifier::activated, &timer, [this] {
-            if (channel.Take()) Start();
-        });
+        : interval(std::max(interval, std::chrono::milliseconds(0))),
+          handler(std::move(handler)),
+          notifier(kernel.Descriptor(), QSocketNotifier::Read) {
+        QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [this] { Fire(); });
     }
 
-    void Start() {
-        if (!timer.isActive()) timer.start();
+    void Fire() {
+        if (!kernel.TakeExpiry()) return;
+        // Cleared before the handler runs: it, or another thread at once, may arm again.
+        armed.store(false);
+        handler();
     }
 
-    // Compared without asking Qt, which would register the polling thread with itself.
-    const std::thread::id owner = std::this_thread::get_id();
-    const ArmChannel channel;
-    QTimer timer;
+    const std::chrono::milliseconds interval;
+    const std::function<void()> handler;
+    const KernelTimer kernel;
+    // Set by the arming that started the interval, cleared when it falls due or is disarmed.
+    std::atomic<bool> armed{false};
     QSocketNotifier notifier;  // destroyed first: it lets go of the descriptor before it is closed
 };
 
@@ -80,15 +90,19 @@ OneShotTimer::OneShotTimer(std::chrono::milliseconds interval, std::function<voi
 OneShotTimer::~OneShotTimer() = default;
 
 void OneShotTimer::Arm() {
-    if (std::this_thread::get_id() == impl_->owner)
-        impl_->Start();
-    else
-        impl_->channel.Post();
+    if (impl_->armed.exchange(true)) return;
+    try {
+        impl_->kernel.Start(impl_->interval);
+    } catch (...) {
+        impl_->armed.store(false);
+        throw;
+    }
 }
 
 void OneShotTimer::Disarm() {
-    impl_->channel.Take();
-    impl_->timer.stop();
+    impl_->armed.store(false);
+    impl_->kernel.Stop();
+    impl_->kernel.TakeExpiry();
 }
 
 }  // namespace levrano

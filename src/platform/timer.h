@@ -11,18 +11,18 @@ namespace levrano {
 class OneShotTimer {
 public:
     // Must be created on the thread whose event loop runs the handler. Throws std::system_error
-    // when the system has no descriptor left for the hand-over from other threads.
+    // when the system has no timer descriptor left.
     OneShotTimer(std::chrono::milliseconds interval, std::function<void()> handler);
     ~OneShotTimer();  // on the creating thread; a pending arm from another thread is dropped
     OneShotTimer(const OneShotTimer&) = delete;
     OneShotTimer& operator=(const OneShotTimer&) = delete;
 
-    // Starts the interval unless it is already running or pending, so that arming an armed timer
-    // changes nothing; from another thread the start is handed to the timer's thread. Throws
-    // std::system_error when the hand-over cannot be written (the timer then stays as it was).
+    // Starts the interval unless it is already running, so that arming an armed timer changes
+    // nothing; from another thread too, without waking the timer's thread before it falls due.
+    // Throws std::system_error when the system refuses the timer (it then stays as it was).
     void Arm();
-    // Cancels a started interval and an arm still on its way from another thread; on the creating
-    // thread only.
+    // Cancels a started interval, also one armed from another thread that fell due but was not
+    // delivered yet; on the creating thread only.
     void Disarm();
 
 private:

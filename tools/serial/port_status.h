@@ -20,7 +20,13 @@ public:
 
     PortStatus(std::int32_t code, std::string text) : code_(code), text_(std::move(text)) {}
 
-    static IStatus* Ok() { return NewCounted<PortStatus>(0, std::string()); }
+    // Every success is the same: one object serves them all, so that a one-byte Read allocates
+    // nothing. It lives as long as the process (its first reference is never given back).
+    static IStatus* Ok() {
+        static PortStatus* const ok = NewCounted<PortStatus>(0, std::string());
+        ok->AddRef();
+        return ok;
+    }
     static IStatus* Failed(std::int32_t code, std::string text) {
         return NewCounted<PortStatus>(code, std::move(text));
     }

@@ -165,12 +165,15 @@ IStatus* TermiosPort::NoticeLoss(IStatus* status) {
 }
 
 IStatus* TermiosPort::ReadBytes(std::uint8_t* out, std::int32_t count, std::int32_t& received) {
+    // Only bytes read ahead by an earlier call may have outlived their device; bytes this call
+    // reads were there a moment ago.
+    if (count > 0 && pendingBegin_ != pendingEnd_)
+        if (IStatus* failure = HungUp()) return failure;
     while (received < count) {
         if (pendingBegin_ == pendingEnd_) {
             if (IStatus* failure = FillPending()) return failure;
             continue;
         }
-        if (IStatus* failure = HungUp()) return failure;
         received += TakePending(out + received, count - received);
     }
     return PortStatus::Ok();
