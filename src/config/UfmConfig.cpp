@@ -12,8 +12,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
-#include "common/cp1251.h"
 #include "common/exception.h"
+#include "host/cp1251.h"
 #include "platform/host_window.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"

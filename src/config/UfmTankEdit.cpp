@@ -14,9 +14,9 @@
 #include <QScreen>
 #include <limits>
 
-#include "common/cp1251.h"
+#include "common/str_to_int32.h"
+#include "host/cp1251.h"
 #include "platform/qt_text.h"
-#include "xml/xmldoc.h"
 
 namespace levrano {
 

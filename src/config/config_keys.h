@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 
 namespace levrano::config {
 

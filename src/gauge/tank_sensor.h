@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/intf_ptr.h"
 #include "gauge/portcontroller.h"
 #include "host/OperatorIntf.h"
+#include "host/intf_ptr.h"
 
 namespace levrano {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 #include "platform/qt_text.h"
 
 namespace levrano::test {

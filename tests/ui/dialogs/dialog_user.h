@@ -13,8 +13,8 @@
 #include <ostream>
 #include <span>
 
-#include "common/cp1251.h"
 #include "config/UfmConfig.h"
+#include "host/cp1251.h"
 
 namespace levrano {
 

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "common/cp1251.h"
-#include "operator/show_error.h"
+#include "host/cp1251.h"
 #include "platform/qt_text.h"
+#include "platform/show_error.h"
 
 namespace levrano {
 namespace {
