@@ -22,8 +22,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The module is a public shared library: its shlibs file says which package provides its SONAME.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-# The maintainer scripts call adduser to make the service's user.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
+# The maintainer scripts call adduser to make the service's user. libfbclient opens a local
+# database through the embedded engine, a plugin it loads at run time that no binary names.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, firebird3.0-server-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_SOURCE_DIR}/packaging/conffiles

@@ -7,9 +7,9 @@
 #include <set>
 #include <vector>
 
+#include "common/config_schema.h"
 #include "common/exception.h"
-#include "config/UfmConfig.h"
-#include "config/config_keys.h"
+#include "config/config_dialog.h"
 #include "config/value_checks.h"
 #include "db/isc_database.h"
 #include "db/isc_query.h"
@@ -21,6 +21,7 @@
 #include "platform/message_box.h"
 #include "platform/show_error.h"
 #include "platform/system_error.h"
+#include "settings/setting_values.h"
 #include "xml/xmldoc.h"
 
 namespace levrano {
@@ -34,38 +35,39 @@ using Box = TfmConfig::TConnectionBox;
 
 // One box of the page "Связь" and the attribute of "port" that it holds.
 struct TPortValue {
-    Box box;
-    std::string_view key;
-    std::string_view shownWhenMissing;
+    Box Shown;
+    std::string_view Key;
 };
 
 // Read when the dialog opens and written on "ОК", in this order.
 constexpr TPortValue kPortValues[] = {
-    {Box::Port, config::kPortNumber, config::kDialogPortNumber},
-    {Box::Mode, config::kPortMode, config::kDialogMode},
-    {Box::Timeout, config::kPortTimeout, config::kDialogTimeout},
-    {Box::Delay, config::kPortDelay, config::kDialogDelay},
+    {Box::Port, config::kPortNumber},
+    {Box::Mode, config::kPortMode},
+    {Box::Timeout, config::kPortTimeout},
+    {Box::Delay, config::kPortDelay},
 };
 
-// The measured parameters of a tank entry, in the order of the file.
-struct TTankFlag {
-    std::string_view key;
-    bool TTankEntry::*flag;
-};
-
-constexpr TTankFlag kTankFlags[] = {
-    {config::kHasH, &TTankEntry::HasH}, {config::kHasV, &TTankEntry::HasV}, {config::kHasD, &TTankEntry::HasD},
-    {config::kHasT, &TTankEntry::HasT}, {config::kHasW, &TTankEntry::HasW},
-};
+// What a box shows when the file has no value: what the station would take, but for the
+// time-out, for which the dialog proposes its own.
+std::string ShownWhenMissing(Box box) {
+    switch (box) {
+        case Box::Port: return std::to_string(config::kDefaultPortNumber);
+        case Box::Mode: return std::string(config::kDefaultMode);
+        case Box::Timeout: return std::to_string(config::kDialogTimeout);
+        case Box::Delay: return std::to_string(config::kDefaultDelay);
+    }
+    return {};
+}
 
 // ---- Opening: the file's values into the dialog --------------------------------------------------
 
 void ShowConnection(TfmConfig& dialog, TXmlDocument& document) {
-    dialog.SetCaption(ReadString(&document, config::kBoot, config::kBootName, config::kDialogCaption));
+    dialog.SetCaption(ReadString(&document, config::kBoot, config::kBootName, config::kDefaultCaption));
     for (const TPortValue& value : kPortValues)
-        dialog.SetBoxText(value.box, ReadString(&document, config::kPort, value.key, value.shownWhenMissing));
+        dialog.SetBoxText(value.Shown,
+                          ReadString(&document, config::kPort, value.Key, ShownWhenMissing(value.Shown)));
     dialog.InsertConnectionPage();
-    dialog.SetDefaultTanks(ReadBool(&document, config::kTanks, config::kTanksDefault, config::kDialogDefaultTanks));
+    dialog.SetDefaultTanks(ReadBool(&document, config::kTanks, config::kTanksDefault, config::kDefaultTanksByPosition));
 }
 
 // The first child that names the tank decides; a tank without one (or a file without the table)
@@ -73,19 +75,19 @@ void ShowConnection(TfmConfig& dialog, TXmlDocument& document) {
 void ApplyFileEntry(TTankEntry& entry, TXmlNode* tanks) {
     for (std::int32_t i = 0; i < Count(tanks); ++i) {
         TXmlNode* child = Child(tanks, i);
-        if (ReadInteger(child, {}, config::kTankId, 0) != entry.TankId) continue;
-        entry.Address = ReadInteger(child, {}, config::kTankAddress, 0);
-        for (const TTankFlag& flag : kTankFlags) entry.*flag.flag = ReadBool(child, {}, flag.key, true);
+        if (ReadInteger(child, {}, config::kTankId, config::kDefaultTankId) != entry.TankId) continue;
+        entry.Address = ReadInteger(child, {}, config::kTankAddress, config::kDefaultAddress);
+        entry.Measures = ReadMeasurementFlags(child);
         return;
     }
 }
 
-// One tank of the station as its row of "Tank" holds it. `problem`: why its id cannot name it
+// One tank of the station as its row of "Tank" holds it. `Problem`: why its id cannot name it
 // in the file; empty when it can.
 struct TStationTank {
-    std::int32_t id = 0;
-    std::int32_t number = 0;
-    std::string problem;
+    std::int32_t Id = 0;
+    std::int32_t Number = 0;
+    std::string Problem;
 };
 
 constexpr std::size_t kShownIdLength = 40;
@@ -111,8 +113,8 @@ std::vector<TStationTank> ReadStationTanks(TIscQuery& query) {
     std::vector<TStationTank> station;
     while (!query.Eof()) {
         TStationTank tank;
-        tank.problem = IdProblem(query.Field(0), tank.id);
-        tank.number = query.Field(1).AsInteger();
+        tank.Problem = IdProblem(query.Field(0), tank.Id);
+        tank.Number = query.Field(1).AsInteger();
         station.push_back(std::move(tank));
         query.Next();
     }
@@ -123,16 +125,16 @@ std::vector<TStationTank> ReadStationTanks(TIscQuery& query) {
 void RefuseRepeatedIds(std::vector<TStationTank>& station) {
     std::map<std::int32_t, int> rows;
     for (const TStationTank& tank : station)
-        if (tank.problem.empty()) ++rows[tank.id];
+        if (tank.Problem.empty()) ++rows[tank.Id];
     for (TStationTank& tank : station)
-        if (tank.problem.empty() && rows[tank.id] > 1)
-            tank.problem = std::string("его идентификатор (\"TankId\") "_cp) + std::to_string(tank.id) +
+        if (tank.Problem.empty() && rows[tank.Id] > 1)
+            tank.Problem = std::string("его идентификатор (\"TankId\") "_cp) + std::to_string(tank.Id) +
                            std::string(" есть у нескольких резервуаров"_cp);
 }
 
 std::string UnbindableText(const TStationTank& tank) {
-    return std::string("Резервуар "_cp) + std::to_string(tank.number) +
-           std::string(" нельзя привязать к датчику: в таблице \"Tank\" базы данных станции "_cp) + tank.problem +
+    return std::string("Резервуар "_cp) + std::to_string(tank.Number) +
+           std::string(" нельзя привязать к датчику: в таблице \"Tank\" базы данных станции "_cp) + tank.Problem +
            std::string(". Исправьте таблицу; до тех пор записи файла настройки, которые не относятся к другим "
                        "резервуарам, сохраняются без изменений."_cp);
 }
@@ -142,13 +144,13 @@ void ShowTanks(TfmConfig& dialog, TIscQuery& query, TXmlNode* tanks) {
     std::vector<TStationTank> station = ReadStationTanks(query);
     RefuseRepeatedIds(station);
     for (const TStationTank& tank : station) {
-        if (!tank.problem.empty()) {
-            dialog.AddUnbindableTank(tank.number, UnbindableText(tank));
+        if (!tank.Problem.empty()) {
+            dialog.AddUnbindableTank(tank.Number, UnbindableText(tank));
             continue;
         }
         TTankEntry entry;
-        entry.TankId = tank.id;
-        entry.Number = tank.number;
+        entry.TankId = tank.Id;
+        entry.Number = tank.Number;
         ApplyFileEntry(entry, tanks);
         dialog.AddTank(entry);
     }
@@ -172,7 +174,7 @@ TIscHandle OpenHandle(IHostDatabase& database) {
 
 void WriteConnection(const TfmConfig& dialog, TXmlDocument& document) {
     for (const TPortValue& value : kPortValues)
-        WriteString(&document, config::kPort, value.key, dialog.BoxText(value.box));
+        WriteString(&document, config::kPort, value.Key, dialog.BoxText(value.Shown));
 }
 
 // Appends a copy of `from` (its attributes and everything below it) as the last child of `to`.
@@ -201,7 +203,7 @@ std::unique_ptr<TXmlDocument> EntriesToKeep(const TfmConfig& dialog, TXmlNode* t
         if (entry.TankId > 0) bound.insert(entry.TankId);
     for (std::int32_t i = 0; i < Count(tanks); ++i) {
         TXmlNode* child = Child(tanks, i);
-        if (!bound.contains(ReadInteger(child, {}, config::kTankId, 0))) AppendCopy(*child, kept.get());
+        if (!bound.contains(ReadInteger(child, {}, config::kTankId, config::kDefaultTankId))) AppendCopy(*child, kept.get());
     }
     return kept;
 }
@@ -219,7 +221,7 @@ void WriteTanks(const TfmConfig& dialog, TXmlDocument& document) {
         TXmlNode* item = AddElement(tanks, config::kTankItem, {});
         WriteInteger(item, {}, config::kTankId, entry.TankId);
         WriteInteger(item, {}, config::kTankAddress, entry.Address);
-        for (const TTankFlag& flag : kTankFlags) WriteBool(item, {}, flag.key, entry.*flag.flag);
+        WriteMeasurementFlags(item, entry.Measures);
     }
     for (std::int32_t i = 0; i < Count(kept.get()); ++i) AppendCopy(*Child(kept.get(), i), tanks);
 }
@@ -228,9 +230,9 @@ void WriteTanks(const TfmConfig& dialog, TXmlDocument& document) {
 
 // A box of the page "Связь" that must hold a number, with its label and what the station accepts.
 struct TCheckedBox {
-    Box box;
-    std::string_view label;
-    config::TBoxRange (*range)();
+    Box Shown;
+    std::string_view Label;
+    config::TBoxRange (*Range)();
 };
 
 const TCheckedBox kCheckedBoxes[] = {
@@ -243,17 +245,13 @@ constexpr std::string_view kRefusedCaption = "Ошибка"_cp;
 
 bool ConnectionIsUsable(TfmConfig& dialog) {
     for (const TCheckedBox& checked : kCheckedBoxes) {
-        const std::string problem = config::BoxProblem(checked.label, dialog.BoxText(checked.box), checked.range());
+        const std::string problem = config::BoxProblem(checked.Label, dialog.BoxText(checked.Shown), checked.Range());
         if (problem.empty()) continue;
-        dialog.PointAtBox(checked.box);
+        dialog.PointAtBox(checked.Shown);
         ShowMessageBox(kRefusedCaption, problem, &dialog);
         return false;
     }
     return true;
-}
-
-bool MeasuresNothing(const TTankEntry& entry) {
-    return !(entry.HasH || entry.HasV || entry.HasD || entry.HasT || entry.HasW);
 }
 
 // Addresses the line cannot carry are refused; a probe bound to measure nothing is asked about,
@@ -269,7 +267,7 @@ bool TanksAreUsable(TfmConfig& dialog) {
         return false;
     }
     for (std::size_t row = 0; row < tanks.size(); ++row) {
-        if (tanks[row].Address < 1 || !MeasuresNothing(tanks[row])) continue;
+        if (tanks[row].Address < 1 || tanks[row].Measures.Any()) continue;
         dialog.PointAtTank(static_cast<int>(row));
         const std::string question = std::string("Резервуар "_cp) + std::to_string(tanks[row].Number) +
                                      std::string(": у датчика не отмечен ни один измеряемый параметр, станция не "
@@ -341,12 +339,12 @@ bool UsableForStation(TfmConfig& dialog) noexcept {
 // entries, the document, the query, the transaction, the database, and last the host's
 // attachment, which the database object uses until it is gone.
 struct TConfigureSession {
-    IntfPtr<IHostDatabase> hostDatabase;
-    std::unique_ptr<TIscDatabase> database;
-    std::unique_ptr<TIscTransaction> transaction;
-    std::unique_ptr<TIscQuery> query;
-    std::unique_ptr<TXmlDocument> document;
-    std::unique_ptr<TfmConfig> dialog;
+    IntfPtr<IHostDatabase> HostDatabase;
+    std::unique_ptr<TIscDatabase> Database;
+    std::unique_ptr<TIscTransaction> Transaction;
+    std::unique_ptr<TIscQuery> Query;
+    std::unique_ptr<TXmlDocument> Document;
+    std::unique_ptr<TfmConfig> Dialog;
 };
 
 class TModule final : public RefCounted<IConfigModule> {
@@ -365,28 +363,28 @@ private:
     // reaches the user.
     bool ShowDialog() {
         TConfigureSession session;
-        session.document = LoadXmlDocument(path_);
-        session.dialog = std::make_unique<TfmConfig>(static_cast<QWidget*>(HostWindow()));
-        session.database = std::make_unique<TIscDatabase>(kClientLibrary);
-        session.transaction = std::make_unique<TIscTransaction>(session.database.get());
-        session.query = std::make_unique<TIscQuery>(session.transaction.get());
-        session.query->SetSQL(kTankQuery);
+        session.Document = LoadXmlDocument(path_);
+        session.Dialog = std::make_unique<TfmConfig>(static_cast<QWidget*>(HostWindow()));
+        session.Database = std::make_unique<TIscDatabase>(kClientLibrary);
+        session.Transaction = std::make_unique<TIscTransaction>(session.Database.get());
+        session.Query = std::make_unique<TIscQuery>(session.Transaction.get());
+        session.Query->SetSQL(kTankQuery);
 
-        TfmConfig& dialog = *session.dialog;
-        TXmlDocument& document = *session.document;
+        TfmConfig& dialog = *session.Dialog;
+        TXmlDocument& document = *session.Document;
         ShowConnection(dialog, document);
-        session.hostDatabase = HostDatabase(*application_.get());
-        session.database->SetHandle(OpenHandle(*session.hostDatabase.get()));
-        session.transaction->StartTransaction();
-        session.query->Open();
+        session.HostDatabase = HostDatabase(*application_.get());
+        session.Database->SetHandle(OpenHandle(*session.HostDatabase.get()));
+        session.Transaction->StartTransaction();
+        session.Query->Open();
         // Looked up without creating it, so that "ОК" appends a missing table after "port", in
         // the order every saved file has.
-        ShowTanks(dialog, *session.query, FindNode(&document, config::kTanks, false));
+        ShowTanks(dialog, *session.Query, FindNode(&document, config::kTanks, false));
 
         dialog.SetOkHandler([&] {
             return UsableForStation(dialog) && WriteConfiguration(dialog, document, path_);
         });
-        return dialog.ShowModal() == mrOk;
+        return dialog.ShowModal() == QDialog::Accepted;
     }
 
     const IntfPtr<IConfigApplication> application_;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/measurement_flags.h"
 #include "gauge/portcontroller.h"
 #include "host/OperatorIntf.h"
 #include "host/intf_ptr.h"
@@ -119,7 +120,7 @@ public:
     // Set before polling starts.
     IntfPtr<ITank> Tank;
     std::uint8_t Address = 0;
-    bool HasH = false, HasV = false, HasD = false, HasW = false, HasT = false;
+    TMeasurementFlags Measures{false, false, false, false, false};  // none until the module sets them
 
     // The record: written by the polling thread under the lock, read by others under the lock.
     std::int32_t Status = 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/config_schema.h"
 #include "common/exception.h"
 #include "common/intf_cast.h"
 #include "gauge/portcontroller.h"
@@ -25,13 +26,6 @@ constexpr std::string_view kUnservedAddressText = ": адрес вне 1..99, р
 constexpr std::string_view kNothingMeasuredText = ": ни одна величина не измеряется, резервуар не обслуживается"_cp;
 constexpr std::uint32_t kBaudRate = 9600;
 
-// What a served tank's probe measures.
-struct ProbeFlags {
-    bool HasH = true, HasV = true, HasD = true, HasT = true, HasW = true;
-
-    bool MeasuresNothing() const { return !(HasH || HasV || HasD || HasT || HasW); }
-};
-
 // A host result that must be there: a missing one is the failed cast it would be.
 template <typename T>
 IntfPtr<T> Required(T* result) {
@@ -49,10 +43,10 @@ DCB LineSettings(std::int32_t rtsControl, const std::string& mode) {
     dcb.Flags = static_cast<std::uint32_t>(rtsControl) * (1u << kDcbRtsControlShift) + kDcbBinary;
     dcb.ByteSize = 8;
     dcb.Parity = kNoParity;
-    if (mode == "9600E7") {
+    if (mode == config::kMode7E) {
         dcb.ByteSize = 7;
         dcb.Parity = kEvenParity;
-    } else if (mode == "9600O7") {
+    } else if (mode == config::kMode7O) {
         dcb.ByteSize = 7;
         dcb.Parity = kOddParity;
     }
@@ -83,8 +77,8 @@ public:
 private:
     void ServeTanks(TXmlNode* tanks, IOperatorApplication* application);
     // The probe address of a tank by the tank entries: 0 when none names it; the first decides.
-    static std::int64_t ConfiguredAddress(TXmlNode* tanks, std::int32_t tankId, ProbeFlags& flags);
-    void Serve(IOperatorApplication* application, ITank* tank, std::int64_t address, const ProbeFlags& flags);
+    static std::int64_t ConfiguredAddress(TXmlNode* tanks, std::int32_t tankId, TMeasurementFlags& flags);
+    void Serve(IOperatorApplication* application, ITank* tank, std::int64_t address, const TMeasurementFlags& flags);
     void SetUpPort(TXmlDocument& document, IOperatorApplication* application);
     // The timing, after the host is told when the configured one cannot work.
     static std::int32_t Timing(TXmlDocument& document, const TTimingSetting& setting, IOperatorApplication* application);
@@ -111,7 +105,7 @@ void SubmitNotice(IOperatorApplication* application, const std::string& text) {
 void TModule::Build(TXmlDocument& document, IOperatorApplication* application) {
     OperatorApplication() = IntfPtr<IOperatorApplication>::Borrow(application);
     Controller = std::make_unique<TController>(TTankSensor::Class());
-    ServeTanks(FindNode(&document, "tanks", true), application);
+    ServeTanks(FindNode(&document, config::kTanks, true), application);
     SetUpPort(document, application);
     InstallListener();
 }
@@ -126,50 +120,43 @@ void TModule::Withdraw() {
 }
 
 void TModule::ServeTanks(TXmlNode* tanks, IOperatorApplication* application) {
-    const bool byPosition = ReadBool(tanks, {}, "default", true);
+    const bool byPosition = ReadBool(tanks, {}, config::kTanksDefault, config::kDefaultTanksByPosition);
     // A host may hand out a fresh list at every call: each one is used once and let go.
     const std::int32_t count = Required(application->GetTanks())->GetCount();
     for (std::int32_t i = 0; i < count; ++i) {
         const IntfPtr<ITank> tank = Cast<ITank>(Required(Required(application->GetTanks())->GetItem(i)));
-        ProbeFlags flags;
+        TMeasurementFlags flags;
         const std::int64_t address = byPosition ? i + 1 : ConfiguredAddress(tanks, tank->GetTankId(), flags);
         if (address > 0) Serve(application, tank.get(), address, flags);
     }
 }
 
-std::int64_t TModule::ConfiguredAddress(TXmlNode* tanks, std::int32_t tankId, ProbeFlags& flags) {
+std::int64_t TModule::ConfiguredAddress(TXmlNode* tanks, std::int32_t tankId, TMeasurementFlags& flags) {
     // Every child is a tank entry, whatever its element name.
     for (std::int32_t i = 0; i < Count(tanks); ++i) {
         TXmlNode* entry = Child(tanks, i);
-        if (ReadInteger(entry, {}, "tankid", 0) != tankId) continue;
-        const std::int64_t address = ReadWideInteger(entry, {}, "address", 0);
-        flags.HasH = ReadBool(entry, {}, "hasH", true);
-        flags.HasV = ReadBool(entry, {}, "hasV", true);
-        flags.HasD = ReadBool(entry, {}, "hasD", true);
-        flags.HasT = ReadBool(entry, {}, "hasT", true);
-        flags.HasW = ReadBool(entry, {}, "hasW", true);
+        if (ReadInteger(entry, {}, config::kTankId, config::kDefaultTankId) != tankId) continue;
+        const std::int64_t address = ReadWideInteger(entry, {}, config::kTankAddress, config::kDefaultAddress);
+        flags = ReadMeasurementFlags(entry);
         return address;
     }
     return 0;
 }
 
-void TModule::Serve(IOperatorApplication* application, ITank* tank, std::int64_t address, const ProbeFlags& flags) {
+void TModule::Serve(IOperatorApplication* application, ITank* tank, std::int64_t address,
+                    const TMeasurementFlags& flags) {
     char notice[96];
     std::snprintf(notice, sizeof notice, kNoticeFormat.data(), tank->GetNumber(), static_cast<long long>(address));
     // Two digits go on the wire: a larger address would poll another tank's probe.
     if (address > kMaxProbeAddress) return SubmitNotice(application, notice + std::string(kUnservedAddressText));
     // Its every value would be published as a valid 0.
-    if (flags.MeasuresNothing()) return SubmitNotice(application, notice + std::string(kNothingMeasuredText));
+    if (!flags.Any()) return SubmitNotice(application, notice + std::string(kNothingMeasuredText));
     SubmitNotice(application, notice);
 
     auto* probe = static_cast<TTankSensor*>(Controller->AddSensor());
     probe->Address = static_cast<std::uint8_t>(address);
     probe->Tank = IntfPtr<ITank>::Borrow(tank);
-    probe->HasH = flags.HasH;
-    probe->HasV = flags.HasV;
-    probe->HasD = flags.HasD;
-    probe->HasT = flags.HasT;
-    probe->HasW = flags.HasW;
+    probe->Measures = flags;
 
     // The host's reference keeps the gauge; the module keeps none.
     const auto gauge = IntfPtr<TTankAdapter>::Adopt(NewCounted<TTankAdapter>(probe, tank));
@@ -177,12 +164,13 @@ void TModule::Serve(IOperatorApplication* application, ITank* tank, std::int64_t
 }
 
 void TModule::SetUpPort(TXmlDocument& document, IOperatorApplication* application) {
-    const std::int32_t number = ReadInteger(&document, "port", "number", 1);
+    const std::int32_t number = ReadInteger(&document, config::kPort, config::kPortNumber, config::kDefaultPortNumber);
     const auto provider = Cast<ICPortProvider>(Required(application->GetService(0, IID_ICPortProvider, number)));
     Port = Required(provider->GetPort());
 
-    const std::int32_t rtsControl = ReadInteger(&document, "port", "rtscontrol", 0);
-    const std::string mode = ReadString(&document, "port", "mode", "9600N8");
+    const std::int32_t rtsControl =
+        ReadInteger(&document, config::kPort, config::kPortRtsControl, config::kDefaultRtsControl);
+    const std::string mode = ReadString(&document, config::kPort, config::kPortMode, config::kDefaultMode);
     Port->SetState(LineSettings(rtsControl, mode));
     Port->SetOption(0);
     Port->SetTimeout(Timing(document, kTimeoutSetting, application));

@@ -52,21 +52,23 @@ double ProductVolume(ITank* tank, double level) {
 // water volume the host cannot give, and a density the probe did not give this time, are marked
 // missing; the rest of the reading stands.
 TTankValues ValidValues(const TTankSensor& probe, ITank* tank) {
+    const TMeasurementFlags& measures = probe.Measures;
     TTankValues v;
-    v.Level = probe.HasH ? probe.Level : 0;
-    if (probe.HasV)
+    v.Level = measures.HasH ? probe.Level : 0;
+    if (measures.HasV)
         v.Volume = probe.Volume;
-    else if (probe.HasH)
+    else if (measures.HasH)
         v.Volume = ProductVolume(tank, v.Level);
-    v.Density = probe.HasD ? probe.Density : 0;
-    v.Temperature = probe.HasT ? probe.Temperature : 0;
-    if (probe.HasW) {
+    v.Density = measures.HasD ? probe.Density : 0;
+    v.Temperature = measures.HasT ? probe.Temperature : 0;
+    if (measures.HasW) {
         v.WaterLevel = probe.WaterLevel;
-        const auto waterVolume = probe.HasV ? std::optional<double>(probe.WaterVolume) : HostVolume(tank, v.WaterLevel);
+        const auto waterVolume =
+            measures.HasV ? std::optional<double>(probe.WaterVolume) : HostVolume(tank, v.WaterLevel);
         v.WaterVolume = waterVolume.value_or(0);
         if (!waterVolume) v.Missing |= MissingBit(TTankValue::WaterVolume);
     }
-    v.Mass = probe.HasV && probe.HasD ? probe.Mass : v.Density * v.Volume;
+    v.Mass = measures.HasV && measures.HasD ? probe.Mass : v.Density * v.Volume;
     if (!probe.DensityMeasured) v.Missing |= MissingBit(TTankValue::Density) | MissingBit(TTankValue::Mass);
     return v;
 }

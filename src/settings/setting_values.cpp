@@ -8,7 +8,6 @@ namespace levrano {
 namespace {
 
 constexpr std::int64_t kWideLimit = std::int64_t{1} << 62;
-constexpr std::string_view kPortSection = "port";
 
 std::int64_t WideInteger(std::string_view text) {
     std::size_t i = 0;
@@ -34,10 +33,21 @@ std::int64_t ReadWideInteger(TXmlNode* node, std::string_view section, std::stri
 }
 
 TTiming ReadTiming(TXmlNode* document, const TTimingSetting& setting) {
-    const std::string written = ReadString(document, kPortSection, setting.Key, std::to_string(setting.Default));
+    const std::string written = ReadString(document, config::kPort, setting.Key, std::to_string(setting.Default));
     const std::int64_t value = WideInteger(written);
     if (value >= setting.Min && value <= setting.Max) return {static_cast<std::int32_t>(value), {}};
     return {setting.Default, OutOfBoundsNotice(setting, written)};
+}
+
+TMeasurementFlags ReadMeasurementFlags(TXmlNode* entry) {
+    TMeasurementFlags flags;
+    for (const config::TFlagKey& key : config::kFlagKeys)
+        flags.*key.Flag = ReadBool(entry, {}, key.Key, config::kDefaultFlags.*key.Flag);
+    return flags;
+}
+
+void WriteMeasurementFlags(TXmlNode* entry, const TMeasurementFlags& flags) {
+    for (const config::TFlagKey& key : config::kFlagKeys) WriteBool(entry, {}, key.Key, flags.*key.Flag);
 }
 
 }  // namespace levrano

@@ -1,10 +1,14 @@
-// Integer settings of the configuration file that the module checks before it relies on them:
-// read without the 32-bit wrap of ReadInteger, so that a value far out of range is seen as such.
+// Settings of the configuration file as the module reads them, and the measurement flags as every
+// writer writes them. Integers that the module checks before it relies on them are read without
+// the 32-bit wrap of ReadInteger, so that a value far out of range is seen as such.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "common/config_schema.h"
+#include "common/measurement_flags.h"
 
 namespace levrano {
 
@@ -23,9 +27,9 @@ struct TTimingSetting {
     std::int32_t Max;
 };
 
-inline constexpr TTimingSetting kTimeoutSetting{"timeout", 300, 1, 60'000};
-inline constexpr TTimingSetting kIntervalSetting{"interval", 20, 0, 60'000};
-inline constexpr TTimingSetting kDelaySetting{"delay", 500, 0, 3'600'000};
+inline constexpr TTimingSetting kTimeoutSetting{config::kPortTimeout, config::kOperatorTimeout, 1, 60'000};
+inline constexpr TTimingSetting kIntervalSetting{config::kPortInterval, config::kDefaultInterval, 0, 60'000};
+inline constexpr TTimingSetting kDelaySetting{config::kPortDelay, config::kDefaultDelay, 0, 3'600'000};
 
 // A timing as the module uses it: the configured value when it lies within the bounds, otherwise
 // the default, with a notice for the host that names the key, the value as written and the bounds.
@@ -35,6 +39,11 @@ struct TTiming {
 };
 
 TTiming ReadTiming(TXmlNode* document, const TTimingSetting& setting);
+
+// The measurement flags of one tank entry; a flag the entry lacks takes its default.
+TMeasurementFlags ReadMeasurementFlags(TXmlNode* entry);
+// Writes all five, in the file's order.
+void WriteMeasurementFlags(TXmlNode* entry, const TMeasurementFlags& flags);
 
 // Probe addresses the line can carry: two decimal digits, 0 being no probe.
 inline constexpr std::int64_t kMinProbeAddress = 1;

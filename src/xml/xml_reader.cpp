@@ -1,7 +1,6 @@
 // The reader: a byte-driven state machine over the whole input, unescaping, and fault texts.
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <istream>
 
 #if defined(__SSE2__)
@@ -71,50 +70,64 @@ constexpr bool IsQuote(unsigned char c) {
 // Runs over 16 bytes at a time while none of them is a stop byte; returns where the block with
 // a stop byte begins, or where fewer than 16 bytes are left. Blanks, attribute values and
 // declarations are most of a file's bytes, and the byte-wise loops were most of its reading.
-template <class TStops>
-std::size_t SkipBlocks(std::string_view input, std::size_t from, TStops stops) {
+template <class TStopMask>
+std::size_t SkipBlocks(std::string_view input, std::size_t from, TStopMask stops) {
     for (; from + 16 <= input.size(); from += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data() + from));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops(block)));
+        const unsigned mask = stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data() + from)));
         if (mask != 0) return from + static_cast<std::size_t>(std::countr_zero(mask));
     }
     return from;
 }
 
+// The stop bits of a block whose member bytes are skipped.
+unsigned NonMembers(__m128i members) {
+    return ~static_cast<unsigned>(_mm_movemask_epi8(members)) & 0xFFFFu;
+}
+
 std::size_t SkipBlankBlocks(std::string_view input, std::size_t from) {
     return SkipBlocks(input, from, [](__m128i block) {
-        const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))),
-                                           _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
-        return _mm_xor_si128(blank, _mm_set1_epi8(-1));
+        return NonMembers(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')))));
     });
 }
 
-std::size_t SkipBlocksUntilEither(std::string_view input, std::size_t from, char first, char second) {
-    return SkipBlocks(input, from, [first, second](__m128i block) {
-        return _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(first)), _mm_cmpeq_epi8(block, _mm_set1_epi8(second)));
+template <char... Stops>
+std::size_t SkipBlocksUntilAny(std::string_view input, std::size_t from) {
+    return SkipBlocks(input, from, [](__m128i block) {
+        __m128i any = _mm_setzero_si128();
+        ((any = _mm_or_si128(any, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
+        return static_cast<unsigned>(_mm_movemask_epi8(any));
     });
 }
 
+// One unsigned comparison: bytes below `low` wrap round to large offsets.
 __m128i InRange(__m128i block, char low, char high) {
-    return _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(static_cast<char>(low - 1))), _mm_cmplt_epi8(block, _mm_set1_epi8(static_cast<char>(high + 1))));
+    const __m128i offset = _mm_sub_epi8(block, _mm_set1_epi8(low));
+    return _mm_cmpeq_epi8(_mm_subs_epu8(offset, _mm_set1_epi8(static_cast<char>(high - low))), _mm_setzero_si128());
 }
 
 std::size_t SkipNameBlocks(std::string_view input, std::size_t from) {
     return SkipBlocks(input, from, [](__m128i block) {
-        const __m128i name = _mm_or_si128(
-            _mm_or_si128(InRange(block, '0', '9'), _mm_or_si128(InRange(block, 'A', 'Z'), InRange(block, 'a', 'z'))),
-            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('.')), _mm_cmpeq_epi8(block, _mm_set1_epi8('_'))));
-        return _mm_xor_si128(name, _mm_set1_epi8(-1));
+        // Setting bit 5 folds "A".."Z" onto "a".."z" and takes no other byte into that range.
+        const __m128i letter = InRange(_mm_or_si128(block, _mm_set1_epi8(0x20)), 'a', 'z');
+        return NonMembers(_mm_or_si128(_mm_or_si128(letter, InRange(block, '0', '9')),
+                                       _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('.')), _mm_cmpeq_epi8(block, _mm_set1_epi8('_')))));
     });
 }
 
+// Each byte lane counts the feeds it saw (a compare gives -1, subtracted); the lanes are summed
+// before 255 blocks could overflow one.
 std::size_t CountFeeds(std::string_view text) {
     std::size_t feeds = 0;
     std::size_t i = 0;
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        // Lines are short: a block holds one feed or none, so bits are cleared one by one.
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n')))); mask != 0; mask &= mask - 1) ++feeds;
+    while (i + 16 <= text.size()) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && i + 16 <= text.size(); ++blocks, i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        feeds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
     }
     return feeds + static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), '\n'));
 }
@@ -131,7 +144,8 @@ std::size_t CountFeeds(std::string_view text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-std::size_t SkipBlocksUntilEither(std::string_view, std::size_t from, char, char) {
+template <char...>
+std::size_t SkipBlocksUntilAny(std::string_view, std::size_t from) {
     return from;
 }
 #endif
@@ -241,7 +255,7 @@ public:
         while (read < input_.size()) {
             read = SkipInertBytes(read);
             if (read == input_.size()) break;
-            if (state_ == rsInStartTag && kNameChar(input_[read]) && ReadPlainAttribute(read)) {
+            if (ReadPlainForm(read)) {
                 if (document_->ErrorCode != xfNone) break;
                 continue;
             }
@@ -310,14 +324,14 @@ private:
         switch (state_) {
             case rsBetweenTags:
             case rsInStartTag:
-            case rsAfterStartTag: return SkipWhile(SkipBlankBlocks(input_, from), kBlank);
+            case rsAfterStartTag: return SkipBlanks(from);
             case rsTagName:
-            case rsAttributeName: return SkipWhile(SkipNameBlocks(input_, from), kNameChar);
-            case rsDeclaration: return SkipUntilEither(from, '<', '>');
+            case rsAttributeName: return SkipName(from);
+            case rsDeclaration: return SkipUntilAny<'<', '>'>(from);
             case rsClosingTag: return SkipUntil(from, '>');
             case rsText: return SkipUntil(from, '<');
             case rsAfterEquals:
-            case rsAttributeValue: return SkipUntilEither(from, '"', '\'');
+            case rsAttributeValue: return SkipUntilAny<'"', '\''>(from);
             case rsAfterLess: return from;
         }
         return from;
@@ -334,22 +348,78 @@ private:
         return found == std::string_view::npos ? input_.size() : found;
     }
 
-    std::size_t SkipUntilEither(std::size_t from, char first, char second) const {
-        from = SkipBlocksUntilEither(input_, from, first, second);
-        while (from < input_.size() && input_[from] != first && input_[from] != second) ++from;
+    template <char... Stops>
+    std::size_t SkipUntilAny(std::size_t from) const {
+        from = SkipBlocksUntilAny<Stops...>(input_, from);
+        while (from < input_.size() && ((input_[from] != Stops) && ...)) ++from;
         return from;
+    }
+
+    std::size_t SkipBlanks(std::size_t from) const { return SkipWhile(SkipBlankBlocks(input_, from), kBlank); }
+    std::size_t SkipName(std::size_t from) const { return SkipWhile(SkipNameBlocks(input_, from), kNameChar); }
+
+    // The usual forms of markup, each read in one go with the same result as byte by byte: a
+    // start tag's name, its attributes, and the "/>" of an empty element. False, with nothing
+    // read, for any other form: the byte machine then takes it.
+    bool ReadPlainForm(std::size_t& read) {
+        const auto c = static_cast<unsigned char>(input_[read]);
+        if (state_ == rsInStartTag) return kNameChar(c) ? ReadPlainAttributes(read) : c == '/' && ReadEmptyElementEnd(read);
+        if (state_ == rsBetweenTags || state_ == rsAfterStartTag) return c == '<' && ReadPlainStartTag(read);
+        return false;
+    }
+
+    // "<name" and the byte that ends the name.
+    bool ReadPlainStartTag(std::size_t& read) {
+        const std::size_t nameBegin = read + 1;
+        if (nameBegin == input_.size() || !kNameChar(input_[nameBegin])) return false;
+        const std::size_t nameEnd = SkipName(nameBegin);
+        if (nameEnd == input_.size()) return false;
+        const auto end = static_cast<unsigned char>(input_[nameEnd]);
+        if (end != '>' && end != '/' && !IsBlank(end)) return false;
+        tokenBegin_ = nameBegin;
+        tokenEnd_ = nameEnd;
+        MakeElement();
+        position_ = nameEnd;
+        read = nameEnd + 1;
+        state_ = end == '>' ? rsAfterStartTag : end == '/' ? rsClosingTag : rsInStartTag;
+        if (state_ == rsClosingTag)
+            EmptyToken();
+        else
+            StartToken();
+        return true;
+    }
+
+    bool ReadEmptyElementEnd(std::size_t& read) {
+        if (read + 1 == input_.size() || input_[read + 1] != '>' || !current_) return false;
+        current_ = current_->Parent;
+        position_ = read + 1;
+        read += 2;
+        state_ = rsBetweenTags;
+        StartToken();
+        return true;
+    }
+
+    // The attributes of a start tag in the usual form, one after another with blanks between.
+    bool ReadPlainAttributes(std::size_t& read) {
+        if (!ReadPlainAttribute(read)) return false;
+        while (document_->ErrorCode == xfNone) {
+            read = SkipBlanks(read);
+            if (read == input_.size() || !kNameChar(input_[read]) || !ReadPlainAttribute(read)) break;
+        }
+        return true;
     }
 
     // The usual form of an attribute, name="value", read in one go with the same result as byte
     // by byte. False, with nothing read, for any other form: the byte machine then takes it.
     bool ReadPlainAttribute(std::size_t& read) {
-        const std::size_t nameEnd = SkipWhile(SkipNameBlocks(input_, read), kNameChar);
+        const std::size_t nameEnd = SkipName(read);
         if (nameEnd + 1 >= input_.size() || input_[nameEnd] != '=' || !IsQuote(static_cast<unsigned char>(input_[nameEnd + 1]))) return false;
         const std::size_t valueBegin = nameEnd + 2;
-        const std::size_t valueEnd = SkipUntilEither(valueBegin, '"', '\'');
+        std::size_t valueEnd = SkipUntilAny<'"', '\'', '&'>(valueBegin);
+        const bool plain = valueEnd == input_.size() || input_[valueEnd] != '&';
+        if (!plain) valueEnd = SkipUntilAny<'"', '\''>(valueEnd);
         if (valueEnd == input_.size()) return false;
         const std::string_view value = input_.substr(valueBegin, valueEnd - valueBegin);
-        const bool plain = std::memchr(value.data(), '&', value.size()) == nullptr;
         attribute_ = AddAttribute(current_, input_.substr(read, nameEnd - read), plain ? value : std::string_view());
         if (!attribute_) return false;
         position_ = valueEnd;
@@ -476,7 +546,8 @@ private:
     }
 
     // The token decoded becomes the node's text; a bad sequence leaves what was decoded before it.
-    void SetUnescaped(TXmlNode* node) {
+    // Kept out of line: the readers of the usual forms, which call it rarely, then need no room on the stack.
+    [[gnu::noinline]] void SetUnescaped(TXmlNode* node) {
         const std::string_view token = Token();
         if (std::find(token.begin(), token.end(), '&') == token.end()) {
             SetText(node, token);

@@ -60,17 +60,14 @@ void TXmlNodeList::operator delete(TXmlNodeList* list, std::destroying_delete_t)
     arena.Release(list, sizeof(TXmlNodeList));
 }
 
-TXmlNode* TXmlNodeList::Append(value_type node) {
-    if (size_ == capacity_) {
-        const std::size_t capacity = 2 * static_cast<std::size_t>(capacity_);
-        auto* items = static_cast<value_type*>(arena_.Allocate(capacity * sizeof(value_type)));
-        std::uninitialized_move_n(items_, size_, items);
-        std::destroy_n(items_, size_);
-        arena_.Release(items_, capacity_ * sizeof(value_type));
-        items_ = items;
-        capacity_ = static_cast<std::uint32_t>(capacity);
-    }
-    return (::new (items_ + size_++) value_type(std::move(node)))->get();
+void TXmlNodeList::Grow() {
+    const std::size_t capacity = 2 * static_cast<std::size_t>(capacity_);
+    auto* items = static_cast<value_type*>(arena_.Allocate(capacity * sizeof(value_type)));
+    std::uninitialized_move_n(items_, size_, items);
+    std::destroy_n(items_, size_);
+    arena_.Release(items_, capacity_ * sizeof(value_type));
+    items_ = items;
+    capacity_ = static_cast<std::uint32_t>(capacity);
 }
 
 TXmlNode::TXmlNode(TXmlNode* parent, TXmlNodeKind kind, std::string_view name, std::string_view text, TXmlArena& arena)
@@ -130,16 +127,26 @@ void TXmlNode::operator delete(TXmlNode* node, std::destroying_delete_t) noexcep
     arena.Release(node, sizeof(TXmlNode));
 }
 
+// Kept apart from AppendChild, whose usual path then needs no room on the stack.
+void TXmlNode::MakeRoomForChild() {
+    if (Children)
+        Children->Grow();
+    else
+        Children.reset(new (*arena_) TXmlNodeList(*arena_, Kind == xnAttributes ? kFirstAttributeCapacity : kFirstChildCapacity));
+}
+
 TXmlNode* TXmlNode::AppendChild(TXmlNodeKind kind, std::string_view name, std::string_view text) {
-    if (!Children) Children.reset(new (*arena_) TXmlNodeList(*arena_, Kind == xnAttributes ? kFirstAttributeCapacity : kFirstChildCapacity));
-    return Children->Append(std::unique_ptr<TXmlNode>(new (*arena_) TXmlNode(this, kind, name, text, *arena_)));
+    if (!Children || Children->Full()) MakeRoomForChild();
+    return Children->Place(new (*arena_) TXmlNode(this, kind, name, text, *arena_));
+}
+
+void TXmlNode::MakeAttributeContainer() {
+    Attributes.reset(new (*arena_) TXmlNode(this, xnAttributes, {}, {}, *arena_));
+    Attributes->Name.AssignStatic(kAttributesName, *arena_);
 }
 
 TXmlNode* TXmlNode::AttributeContainer() {
-    if (!Attributes) {
-        Attributes.reset(new (*arena_) TXmlNode(this, xnAttributes, {}, {}, *arena_));
-        Attributes->Name.AssignStatic(kAttributesName, *arena_);
-    }
+    if (!Attributes) MakeAttributeContainer();
     return Attributes.get();
 }
 

@@ -50,7 +50,14 @@ private:
     TXmlNodeList(TXmlArena& arena, std::size_t capacity);
     static void* operator new(std::size_t size, TXmlArena& arena);
     static void operator delete(void* block, TXmlArena& arena) noexcept;  // when the constructor throws
-    TXmlNode* Append(value_type node);
+    bool Full() const { return size_ == capacity_; }
+    void Grow();
+    // Takes the node into a free slot: room is made before the node, so that a failed growth
+    // leaves no node without an owner.
+    TXmlNode* Place(TXmlNode* node) {
+        ::new (items_ + size_++) value_type(node);
+        return node;
+    }
 
     TXmlArena& arena_;
     value_type* items_;
@@ -82,7 +89,9 @@ private:
     static void* operator new(std::size_t size, TXmlArena& arena);
     static void operator delete(void* block, TXmlArena& arena) noexcept;  // when the constructor throws
     TXmlNode* AppendChild(TXmlNodeKind kind, std::string_view name, std::string_view text);
+    [[gnu::noinline]] void MakeRoomForChild();
     TXmlNode* AttributeContainer();
+    [[gnu::noinline]] void MakeAttributeContainer();
     static void FreeOwned(TXmlNode& node, std::size_t depth, std::vector<std::unique_ptr<TXmlNode>>& deeper);
 
     friend void SetName(TXmlNode* node, std::string_view name);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/tool_command_line.h"
 #include "configurator/station_database.h"
 
 namespace levrano::configurator {
@@ -15,7 +16,7 @@ struct CommandLine {
     std::string module;       // liblevrano.so
     std::string demoFolder;   // --init-demo: make a demo station there and do nothing else
     bool configureAtOnce = false;
-    bool help = false;
+    cli::Asked asked = cli::Asked::Work;  // --help or --version: nothing else is read
 };
 
 // The arguments after the program name; `defaultModule` when --module is not given. Throws

@@ -3,7 +3,6 @@
 #include <QTimer>
 #include <filesystem>
 #include <iostream>
-#include <stdexcept>
 
 #include "configurator/command_line.h"
 #include "configurator/configurator_host.h"
@@ -63,20 +62,20 @@ int Run(CommandLine options, int& argc, char** argv) {
 
 // --help and --init-demo need no display: the QApplication comes only with the window.
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    CommandLine options;
+    const auto answered = levrano::cli::Answer(
+        argc, argv, "levrano-configurator",
+        [&options](const std::vector<std::string>& args) {
+            options = ParseCommandLine(args, LEVRANO_DEFAULT_MODULE);
+            return options.asked;
+        },
+        [] { return HelpText(LEVRANO_DEFAULT_MODULE); });
+    if (answered) return *answered;
+    if (options.passwordOnCommandLine)
+        std::cerr << "levrano-configurator: " << levrano::host_kit::kPasswordOnCommandLineWarning << std::endl;
     try {
-        const CommandLine options = ParseCommandLine(args, LEVRANO_DEFAULT_MODULE);
-        if (options.help) {
-            std::cout << HelpText(LEVRANO_DEFAULT_MODULE);
-            return kConfirmed;
-        }
-        if (options.passwordOnCommandLine)
-            std::cerr << "levrano-configurator: " << levrano::host_kit::kPasswordOnCommandLineWarning << std::endl;
         if (!options.demoFolder.empty()) return InitDemo(options.demoFolder);
         return Run(options, argc, argv);
-    } catch (const std::invalid_argument& e) {  // the command line
-        std::cerr << "levrano-configurator: " << e.what() << "\n(--help lists the options)\n";
-        return kError;
     } catch (const std::exception& e) {
         std::cerr << "levrano-configurator: " << e.what() << "\n";
         return kError;

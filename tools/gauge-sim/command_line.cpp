@@ -6,6 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/option_values.h"
+#include "cli/tool_command_line.h"
+
 namespace levrano::gauge_sim {
 
 namespace {
@@ -28,14 +31,6 @@ double Number(const std::string& context, const std::string& text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) Fail(context, "\"" + text + "\" is not a number");
-    return value;
-}
-
-int Integer(const std::string& context, const std::string& text, int low, int high) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high)
-        Fail(context, "\"" + text + "\" is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
     return value;
 }
 
@@ -89,23 +84,23 @@ struct ProbeBuilder {
             faults.badCheck = true;
         } else if (key == "wrong-address") {
             if (value)
-                faults.wrongAddress = Integer(where, *value, 0, 99);
+                faults.wrongAddress = cli::WholeNumber(where, *value, 0, 99);
             else
                 wrongAddressNext = true;
         } else if (key == "stray") {
-            faults.strayBytes = Integer(where, needValue(), 1, 1000);
+            faults.strayBytes = cli::WholeNumber(where, needValue(), 1, 1000);
         } else if (key == "cut") {
-            faults.cutAfter = value ? Integer(where, *value, 1, 1000) : 0;
+            faults.cutAfter = value ? cli::WholeNumber(where, *value, 1, 1000) : 0;
         } else if (key == "short") {
             noValue();
             faults.shortData = true;
         } else if (key == "insert-nul") {
-            faults.insertNulEvery = Integer(where, needValue(), 1, 1000);
+            faults.insertNulEvery = cli::WholeNumber(where, needValue(), 1, 1000);
         } else if (key == "flip") {
             faults.flipPercent = Number(where, needValue());
             if (faults.flipPercent <= 0 || faults.flipPercent > 100) Fail(where, "a percentage above 0 and at most 100");
         } else if (key == "late") {
-            faults.late = std::chrono::milliseconds(Integer(where, needValue(), 1, 600'000));
+            faults.late = std::chrono::milliseconds(cli::WholeNumber(where, needValue(), 1, 600'000));
         } else {
             Fail(where, "unknown setting (--help lists them)");
         }
@@ -133,8 +128,9 @@ std::vector<ProbeSettings> ParseProbe(const std::string& argument) {
     const std::size_t colon = argument.find(':');
     const std::string addresses = argument.substr(0, colon);
     const std::size_t dash = addresses.find('-');
-    const int first = Integer(context, addresses.substr(0, dash), 1, 99);
-    const int last = dash == std::string::npos ? first : Integer(context, addresses.substr(dash + 1), first, 99);
+    const int first = cli::WholeNumber(context, addresses.substr(0, dash), 1, 99);
+    const int last =
+        dash == std::string::npos ? first : cli::WholeNumber(context, addresses.substr(dash + 1), first, 99);
 
     ProbeBuilder builder;
     builder.context = context;
@@ -155,63 +151,18 @@ std::vector<ProbeSettings> ParseProbe(const std::string& argument) {
 
 constexpr int kLargestChunk = 4096;  // a pseudo-terminal's input buffer
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
-    CommandLine line;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        const auto next = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) Fail(option, "needs a value");
-            return args[++i];
-        };
-        if (option == "--help" || option == "-h") {
-            line.help = true;
-        } else if (option == "--trace") {
-            line.trace = true;
-        } else if (option == "--mode") {
-            line.format = ParseFrameFormat(next());
-        } else if (option == "--device") {
-            line.device = next();
-        } else if (option == "--chunk") {
-            line.chunk = Integer(option, next(), 1, kLargestChunk);
-        } else if (option == "--probe") {
-            for (ProbeSettings& p : ParseProbe(next())) line.probes.push_back(std::move(p));
-        } else {
-            Fail(option, "unknown option (--help lists them)");
-        }
-    }
-    if (!line.help && line.probes.empty()) Fail("levrano-gauge-sim", "no probe: give at least one --probe");
-    return line;
-}
+namespace {
 
-std::string HelpText() {
-    return R"(Usage: levrano-gauge-sim [OPTIONS] --probe PROBE [--probe PROBE ...]
-
-Simulates Levrano tank gauge probes on a serial line. Without --device it opens a
+cli::ToolCommandLine Declared() {
+    cli::ToolCommandLine line({"levrano-gauge-sim",
+                               "Usage: levrano-gauge-sim [OPTIONS] --probe PROBE [--probe PROBE ...]\n",
+                               R"(Simulates Levrano tank gauge probes on a serial line. Without --device it opens a
 pseudo-terminal and prints the path of its slave on standard output (connect the
 station's port there). It answers the commands "L" and "M" at the speed of the line
 until it is interrupted (Ctrl-C or SIGTERM), then prints each probe's counters on
 standard error.
-
-Options:
-  --probe PROBE    one probe, or a range of probes with the same settings:
-                   ADDRESS[-LAST][:SETTING,SETTING,...], addresses 1 to 99
-  --mode FORMAT    frame format: 9600N8 (default), 9600E7 or 9600O7; every byte
-                   takes start + data + parity + stop bits at the baud rate. In 7-bit
-                   formats on a pseudo-terminal the parity bit is sent above the data
-                   bits, as a real line delivers it to an 8-bit receiver
-  --device PATH    answer on this serial device (set to FORMAT) instead of a new
-                   pseudo-terminal; the device is held exclusively, and one that a
-                   station or another program holds is refused, naming it
-  --chunk N        hand the bytes of an answer over in groups of up to N (1 to 4096),
-                   each group when its last byte is due, as a UART's FIFO or a USB
-                   adapter's latency timer delivers them; the frame still ends at its
-                   line time [1: each byte when it is due]
-  --trace          print every request and answer on standard error: seconds since
-                   start, << request, >> answer, -- no answer, then the address, the
-                   command, the bytes in hexadecimal and the faults injected
-  --help, -h       print this text
-
-Probe values (constant unless ramp or script is given; defaults in brackets):
+)",
+                               R"(Probe values (constant unless ramp or script is given; defaults in brackets):
   level=M              product level, metres [1.23456]
   water-level=M        water level, metres [0.0152]
   volume=M3            product volume, cubic metres [23.456]
@@ -246,7 +197,46 @@ Examples:
   levrano-gauge-sim --probe 1-10
   levrano-gauge-sim --mode 9600E7 --probe 1:level=2.5,ramp=-0.001 --probe 2:silent-m
   levrano-gauge-sim --probe 3:silent-after=20 --probe 4:script=tank4.csv --trace
-)";
+)"});
+    line.AddValue("probe", "PROBE",
+                  "one probe, or a range of probes with the same settings: ADDRESS[-LAST][:SETTING,SETTING,...], "
+                  "addresses 1 to 99; repeatable");
+    line.AddValue("mode", "FORMAT",
+                  "frame format: 9600N8 (default), 9600E7 or 9600O7; every byte takes start + data + parity + "
+                  "stop bits at the baud rate. In 7-bit formats on a pseudo-terminal the parity bit is sent above "
+                  "the data bits, as a real line delivers it to an 8-bit receiver");
+    line.AddValue("device", "PATH",
+                  "answer on this serial device (set to FORMAT) instead of a new pseudo-terminal; the device is "
+                  "held exclusively, and one that a station or another program holds is refused, naming it");
+    line.AddValue("chunk", "N",
+                  "hand the bytes of an answer over in groups of up to N (1 to 4096), each group when its last "
+                  "byte is due, as a UART's FIFO or a USB adapter's latency timer delivers them; the frame still "
+                  "ends at its line time [1: each byte when it is due]");
+    line.AddSwitch({"trace"},
+                   "print every request and answer on standard error: seconds since start, << request, >> answer, "
+                   "-- no answer, then the address, the command, the bytes in hexadecimal and the faults injected");
+    return line;
 }
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    cli::ToolCommandLine parser = Declared();
+    CommandLine line;
+    line.asked = parser.Parse(args);
+    if (line.asked != cli::Asked::Work) return line;
+    line.trace = parser.IsSet("trace");
+    line.device = parser.Last("device").value_or("");
+    // Each value is checked even when a later one overrides it.
+    for (const std::string& mode : parser.Values("mode")) line.format = ParseFrameFormat(mode);
+    for (const std::string& chunk : parser.Values("chunk"))
+        line.chunk = cli::WholeNumber("--chunk", chunk, 1, kLargestChunk);
+    for (const std::string& probe : parser.Values("probe"))
+        for (ProbeSettings& p : ParseProbe(probe)) line.probes.push_back(std::move(p));
+    if (line.probes.empty()) throw std::invalid_argument("no probe: give at least one --probe");
+    return line;
+}
+
+std::string HelpText() { return Declared().HelpText(); }
 
 }  // namespace levrano::gauge_sim

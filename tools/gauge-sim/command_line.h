@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/tool_command_line.h"
 #include "gauge-sim/frame_format.h"
 #include "gauge-sim/sim_probe.h"
 
@@ -15,7 +16,7 @@ struct CommandLine {
     std::string device;  // empty: a new pseudo-terminal
     int chunk = 1;       // bytes of an answer handed over together
     bool trace = false;
-    bool help = false;
+    cli::Asked asked = cli::Asked::Work;  // --help or --version: nothing else is read
 };
 
 // The arguments after the program name. Throws std::invalid_argument naming the option at fault.

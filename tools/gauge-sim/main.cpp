@@ -23,12 +23,16 @@ void PrintCounters(const Simulator& sim) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    CommandLine options;
+    const auto answered = levrano::cli::Answer(
+        argc, argv, "levrano-gauge-sim",
+        [&options](const std::vector<std::string>& args) {
+            options = ParseCommandLine(args);
+            return options.asked;
+        },
+        [] { return HelpText(); });
+    if (answered) return *answered;
     try {
-        const CommandLine options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-        if (options.help) {
-            std::cout << HelpText();
-            return 0;
-        }
         // The serving thread inherits the mask: the signals are taken here, by sigwait.
         sigset_t stopSignals;
         sigemptyset(&stopSignals);

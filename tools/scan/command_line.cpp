@@ -1,7 +1,9 @@
 #include "scan/command_line.h"
 
-#include <charconv>
 #include <stdexcept>
+
+#include "cli/option_values.h"
+#include "cli/tool_command_line.h"
 
 namespace levrano::scan {
 
@@ -18,14 +20,6 @@ constexpr int kMostWatchRounds = 100'000;
     throw std::invalid_argument(option + ": " + reason);
 }
 
-int Integer(const std::string& option, const std::string& text, int low, int high) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high)
-        Fail(option, "\"" + text + "\" is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
-    return value;
-}
-
 std::vector<gauge_sim::FrameFormat> Formats(const std::string& text) {
     std::vector<gauge_sim::FrameFormat> formats;
     for (const char* name : kFormats)
@@ -36,53 +30,17 @@ std::vector<gauge_sim::FrameFormat> Formats(const std::string& text) {
 
 void Addresses(const std::string& text, CommandLine& line) {
     const std::size_t dash = text.find('-');
-    line.firstAddress = Integer("--addresses", text.substr(0, dash), 1, 99);
-    line.lastAddress = dash == std::string::npos ? line.firstAddress
-                                                 : Integer("--addresses", text.substr(dash + 1), line.firstAddress, 99);
+    line.firstAddress = cli::WholeNumber("--addresses", text.substr(0, dash), 1, 99);
+    line.lastAddress = dash == std::string::npos
+                           ? line.firstAddress
+                           : cli::WholeNumber("--addresses", text.substr(dash + 1), line.firstAddress, 99);
 }
 
-}  // namespace
-
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
-    CommandLine line;
-    line.formats = Formats("9600N8");
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        const auto next = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) Fail(option, "needs a value");
-            return args[++i];
-        };
-        if (option == "--help" || option == "-h")
-            line.help = true;
-        else if (option == "--port")
-            line.port = next();
-        else if (option == "--mode")
-            line.formats = Formats(next());
-        else if (option == "--addresses")
-            Addresses(next(), line);
-        else if (option == "--timeout")
-            line.timeoutMs = Integer(option, next(), 1, kLongestTimeoutMs);
-        else if (option == "--write-config")
-            line.configFile = next();
-        else if (option == "--trace")
-            line.trace = true;
-        else if (option == "--json")
-            line.json = true;
-        else if (option == "--watch")
-            line.watchRounds = Integer(option, next(), 1, kMostWatchRounds);
-        else
-            Fail(option, "unknown option (--help lists them)");
-    }
-    if (!line.help && line.port.empty()) Fail("levrano-scan", "no line: give --port DEVICE");
-    return line;
-}
-
-std::string HelpText() {
-    return R"(Usage: levrano-scan --port DEVICE [--mode 9600N8|9600E7|9600O7|auto]
+cli::ToolCommandLine Declared() {
+    cli::ToolCommandLine line({"levrano-scan", R"(Usage: levrano-scan --port DEVICE [--mode 9600N8|9600E7|9600O7|auto]
                     [--addresses FIRST[-LAST]] [--timeout MS] [--watch N]
                     [--json] [--trace] [--write-config FILE]
-
-Finds the Levrano tank gauge probes on a serial line. It asks every address for "L"
+)", R"(Finds the Levrano tank gauge probes on a serial line. It asks every address for "L"
 (levels, volumes, temperature) and each address that answers also for "M" (density),
 exactly as the station's module polls, and prints one line per address that sent
 anything: the address, the decoded values, the answer latency of "L" and "M" (from the
@@ -94,53 +52,7 @@ An address that sends nothing within one time-out is passed over at once: no ret
 so a scan of 99 addresses with nothing connected takes about 99 time-outs. An address
 that sends anything gets the module's three attempts per command. While standard error
 is a terminal a progress line shows the address being asked.
-
-Options:
-  --port DEVICE      the serial device of the line, e.g. /dev/ttyUSB0
-  --mode FORMAT      the frame format: 9600N8 (default), 9600E7, 9600O7, or auto:
-                     the address is asked in 9600N8 first, and an address whose answer
-                     is not valid is asked in 9600E7 and 9600O7 as well; the first
-                     format that gives a valid answer is kept for the rest of the line
-                     and printed. A probe that ignores requests in another format
-                     entirely is found only with its --mode
-  --addresses RANGE  the addresses to ask, FIRST or FIRST-LAST within 1-99 [1-99]
-  --timeout MS       the time-out of each byte read, milliseconds [300, the module's
-                     default]; a probe slower than this shows as silent
-  --watch N          after the scan, poll each probe that gave a valid answer N times
-                     more, as the module polls, and print per probe: polls, valid
-                     answers ("L" and "M"), failed attempts by kind, the latency median,
-                     95th percentile and maximum, the longest wait of one byte read in a
-                     valid answer and the time-out that covers it; then the line's
-                     proposed time-out (the longest wait of all, plus 50%, rounded up to
-                     a multiple of 50 ms) and the time one pass of the module over
-                     these probes would take with it (each attempt as it went; a read
-                     that gave up costs the time-out and the quiet gap after it
-                     another; 200 ms before each retry). Scan with a generous
-                     --timeout so that slow answers are measured rather than lost
-  --json             print the results as one JSON document instead of the text lines
-                     (see below)
-  --trace            print every byte on the line on standard error (and no progress
-                     line): seconds since the start, ">>" for bytes sent (with the
-                     format they were framed in) or "<<" for bytes received (as on the
-                     line, parity bit included; bytes more than ten byte times apart
-                     start a new line, which gives their count and time span), the bytes
-                     in hexadecimal, and after each attempt a "==" line with what the
-                     module's exchange made of it: "L 07: valid, data "..."" or the kind
-                     of fault
-  --write-config FILE
-                     write the module's configuration file for what was found, as the
-                     configurator writes it: "port" with number 1, the format found,
-                     the time-out (the one --watch proposes, else --timeout) and
-                     delay 500; "Tanks" with default false and one "item" per probe
-                     that gave a valid answer: tankid 0 (bind each to its tank in the
-                     configurator), its address, hasD false when "M" failed, the
-                     others true. Written through the module's XML writer,
-                     atomically; an existing FILE is never overwritten (the tool
-                     stops with an error and it stays as it was), and nothing is
-                     written when no probe answered
-  --help, -h         print this text
-
-Output (standard output; numbers always with a decimal point, whatever the locale):
+)", R"(Output (standard output; numbers always with a decimal point, whatever the locale):
   a header line with the device, the format, the addresses and the time-out, then per
   address: "NN  level M  water M  volume M3  water-volume M3  temperature C
   density KG/M3  mass KG  latency L MS M MS  faults LIST", where LIST names each
@@ -172,7 +84,68 @@ Examples:
   levrano-scan --port /dev/ttyUSB0
   levrano-scan --port /dev/ttyUSB0 --mode auto --addresses 1-20 --timeout 500
   levrano-scan --port /dev/ttyUSB0 --timeout 1000 --watch 50 --write-config levrano.xml
-)";
+)"});
+    line.AddValue("port", "DEVICE", "the serial device of the line, e.g. /dev/ttyUSB0");
+    line.AddValue("mode", "FORMAT",
+                  "the frame format: 9600N8 (default), 9600E7, 9600O7, or auto: the address is asked in 9600N8 "
+                  "first, and an address whose answer is not valid is asked in 9600E7 and 9600O7 as well; the "
+                  "first format that gives a valid answer is kept for the rest of the line and printed. A probe "
+                  "that ignores requests in another format entirely is found only with its --mode");
+    line.AddValue("addresses", "RANGE", "the addresses to ask, FIRST or FIRST-LAST within 1-99 [1-99]");
+    line.AddValue("timeout", "MS",
+                  "the time-out of each byte read, milliseconds [300, the module's default]; a probe slower than "
+                  "this shows as silent");
+    line.AddValue("watch", "N",
+                  "after the scan, poll each probe that gave a valid answer N times more, as the module polls, "
+                  "and print per probe: polls, valid answers (\"L\" and \"M\"), failed attempts by kind, the "
+                  "latency median, 95th percentile and maximum, the longest wait of one byte read in a valid "
+                  "answer and the time-out that covers it; then the line's proposed time-out (the longest wait "
+                  "of all, plus 50%, rounded up to a multiple of 50 ms) and the time one pass of the module over "
+                  "these probes would take with it (each attempt as it went; a read that gave up costs the "
+                  "time-out and the quiet gap after it another; 200 ms before each retry). Scan with a generous "
+                  "--timeout so that slow answers are measured rather than lost");
+    line.AddSwitch({"json"}, "print the results as one JSON document instead of the text lines (see below)");
+    line.AddSwitch({"trace"},
+                   "print every byte on the line on standard error (and no progress line): seconds since the "
+                   "start, \">>\" for bytes sent (with the format they were framed in) or \"<<\" for bytes "
+                   "received (as on the line, parity bit included; bytes more than ten byte times apart start a "
+                   "new line, which gives their count and time span), the bytes in hexadecimal, and after each "
+                   "attempt a \"==\" line with what the module's exchange made of it: \"L 07: valid, data "
+                   "\"...\"\" or the kind of fault");
+    line.AddValue("write-config", "FILE",
+                  "write the module's configuration file for what was found, as the configurator writes it: "
+                  "\"port\" with number 1, the format found, the time-out (the one --watch proposes, else "
+                  "--timeout) and delay 500; \"Tanks\" with default false and one \"item\" per probe that gave "
+                  "a valid answer: tankid 0 (bind each to its tank in the configurator), its address, hasD false "
+                  "when \"M\" failed, the others true. Written through the module's XML writer, atomically; an "
+                  "existing FILE is never overwritten (the tool stops with an error and it stays as it was), and "
+                  "nothing is written when no probe answered");
+    return line;
 }
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    cli::ToolCommandLine parser = Declared();
+    CommandLine line;
+    line.formats = Formats("9600N8");
+    line.asked = parser.Parse(args);
+    if (line.asked != cli::Asked::Work) return line;
+    line.port = parser.Last("port").value_or("");
+    line.configFile = parser.Last("write-config").value_or("");
+    line.trace = parser.IsSet("trace");
+    line.json = parser.IsSet("json");
+    // Each value is checked even when a later one overrides it.
+    for (const std::string& mode : parser.Values("mode")) line.formats = Formats(mode);
+    for (const std::string& range : parser.Values("addresses")) Addresses(range, line);
+    for (const std::string& ms : parser.Values("timeout"))
+        line.timeoutMs = cli::WholeNumber("--timeout", ms, 1, kLongestTimeoutMs);
+    for (const std::string& rounds : parser.Values("watch"))
+        line.watchRounds = cli::WholeNumber("--watch", rounds, 1, kMostWatchRounds);
+    if (line.port.empty()) throw std::invalid_argument("no line: give --port DEVICE");
+    return line;
+}
+
+std::string HelpText() { return Declared().HelpText(); }
 
 }  // namespace levrano::scan

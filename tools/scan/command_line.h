@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/tool_command_line.h"
 #include "gauge-sim/frame_format.h"
 
 namespace levrano::scan {
 
 struct CommandLine {
-    bool help = false;
+    cli::Asked asked = cli::Asked::Work;  // --help or --version: nothing else is read
     std::string port;
     // One format, or all three for "auto" (in the order they are tried).
     std::vector<gauge_sim::FrameFormat> formats;

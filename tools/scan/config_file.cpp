@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "config/config_keys.h"
+#include "common/config_schema.h"
+#include "settings/setting_values.h"
 #include "xml/xmldoc.h"
 
 namespace levrano::scan {
@@ -18,11 +19,9 @@ void AddTankEntry(TXmlNode* tanks, const ProbeFound& probe) {
     TXmlNode* item = AddElement(tanks, config::kTankItem, {});
     WriteInteger(item, {}, config::kTankId, 0);
     WriteInteger(item, {}, config::kTankAddress, probe.address);
-    WriteBool(item, {}, config::kHasH, true);
-    WriteBool(item, {}, config::kHasV, true);
-    WriteBool(item, {}, config::kHasD, probe.reading.densityMeasured);
-    WriteBool(item, {}, config::kHasT, true);
-    WriteBool(item, {}, config::kHasW, true);
+    TMeasurementFlags measures;
+    measures.HasD = probe.reading.densityMeasured;
+    WriteMeasurementFlags(item, measures);
 }
 
 }  // namespace
@@ -37,10 +36,10 @@ void WriteConfiguration(const std::string& path, const gauge_sim::FrameFormat& f
     const auto document = NewXmlDocument();
     SetName(document.get(), kRoot);  // the document node is the root element
     TXmlNode* root = document.get();
-    WriteString(root, config::kPort, config::kPortNumber, config::kDialogPortNumber);
+    WriteInteger(root, config::kPort, config::kPortNumber, config::kDefaultPortNumber);
     WriteString(root, config::kPort, config::kPortMode, format.Name());
     WriteInteger(root, config::kPort, config::kPortTimeout, static_cast<std::int32_t>(timeout.count()));
-    WriteString(root, config::kPort, config::kPortDelay, config::kDialogDelay);
+    WriteInteger(root, config::kPort, config::kPortDelay, config::kDefaultDelay);
     TXmlNode* tanks = AddElement(root, config::kTanks, {});
     WriteBool(tanks, {}, config::kTanksDefault, false);
     for (const ProbeFound& probe : result.probes)

@@ -56,16 +56,14 @@ void EndProgressLine() {
 
 int main(int argc, char** argv) {
     CommandLine options;
-    try {
-        options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const std::exception& e) {
-        std::cerr << "levrano-scan: " << e.what() << "\n(--help lists the options)\n";
-        return 2;
-    }
-    if (options.help) {
-        std::cout << HelpText();
-        return 0;
-    }
+    const auto answered = cli::Answer(
+        argc, argv, "levrano-scan",
+        [&options](const std::vector<std::string>& args) {
+            options = ParseCommandLine(args);
+            return options.asked;
+        },
+        [] { return HelpText(); });
+    if (answered) return *answered;
     try {
         auto device = IntfPtr<ICPort>::Adopt(NewCounted<serial::TermiosPort>(options.port));
         device->SetState(EightBitLine());

@@ -19,6 +19,10 @@
 #include "host/refcounted.h"
 #include "station/empty_config.h"
 #include "station/foreign_ids.h"
+#include "station/journal.h"
+#include "station/history/history_export.h"
+#include "station/history/history_recorder.h"
+#include "station/history/history_trends.h"
 #include "station/module_session.h"
 #include "station/options.h"
 #include "station/state_log.h"
@@ -43,6 +47,12 @@ bool ColourWanted() {
     const char* noColour = std::getenv("NO_COLOR");
     const char* term = std::getenv("TERM");
     return !(noColour && *noColour) && !(term && std::string_view(term) == "dumb");
+}
+
+// "<N>" before a line on fd when the service's journal reads fd, so that it files the line under
+// priority N; nothing on a terminal, a pipe or a file.
+std::string JournalPriority(int fd, Priority priority) {
+    return LinePrefix(fd, std::getenv("JOURNAL_STREAM"), priority);
 }
 
 std::vector<TankRecord> StationTankList(const Options& options) {
@@ -74,7 +84,34 @@ Options WithResolvedPaths(Options options) {
     options.module = host_kit::AbsoluteIfPath(options.module);
     options.database = host_kit::AbsoluteIfLocal(options.database);
     if (!options.stateLog.empty()) options.stateLog = std::filesystem::absolute(options.stateLog).string();
+    options.history = host_kit::AbsoluteIfLocal(options.history);
     return options;
+}
+
+// --history names a file of the history's own, created when missing (but not for an export,
+// which only reads); without it the station's database keeps the history.
+std::optional<HistoryTarget> HistoryTargetOf(const Options& options, bool forRecording) {
+    if (!options.history.empty()) return HistoryTarget{options.history, options.user, options.password, forRecording};
+    if (!options.database.empty()) return HistoryTarget{options.database, options.user, options.password, false};
+    return std::nullopt;
+}
+
+int Export(const Options& options) {
+    TimeRange range;
+    try {
+        range = ParseTimeRange(options.from, options.to);
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "levrano-station: " << e.what() << "\n(--help lists the options)\n";
+        return 2;
+    }
+    try {
+        const std::size_t rows = ExportHistory(*HistoryTargetOf(options, false), range, options.exportFile);
+        std::cout << rows << " states written to " << options.exportFile << std::endl;
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "levrano-station: " << e.what() << std::endl;
+        return 1;
+    }
 }
 
 int Run(const Options& given, QCoreApplication& app) {
@@ -88,12 +125,22 @@ int Run(const Options& given, QCoreApplication& app) {
     TankTable table(tanks, std::cout, terminal);
     if (terminal) table.SetTerminalLook({TerminalColumns, ColourWanted()});
     StateLog stateLog(options.stateLog);
-    const auto report = [](const std::string& problem) { std::cerr << "levrano-station: " << problem << std::endl; };
+    const auto report = [](const std::string& problem) {
+        std::cerr << JournalPriority(STDERR_FILENO, Priority::Warning) << "levrano-station: " << problem << std::endl;
+    };
     const auto window = options.window ? OpenStationWindow(tanks, options.calibrations, options.alarms, app) : nullptr;
+    const std::optional<HistoryTarget> history = HistoryTargetOf(options, true);
+    if (window && history) try {
+            RestoreTrends(*history, *window, HistoryRecord::Clock::now());
+        } catch (const std::exception& e) {
+            report(std::string("history: the trends start empty: ") + e.what());
+        }
+    auto recorder = history ? std::make_unique<HistoryRecorder>(*history, report) : nullptr;
     const auto station = IntfPtr<StationApplication>::Adopt(NewCounted<StationApplication>(
         tanks, options.calibrations, options.ports,
         [&table](const std::string& notice) {
-            std::cout << "notice: " << cp1251::ToUtf8(notice) << std::endl;
+            std::cout << JournalPriority(STDOUT_FILENO, Priority::Notice) << "notice: " << cp1251::ToUtf8(notice)
+                      << std::endl;
             if (const auto parsed = ParseNotice(notice)) table.SetAddress(parsed->first, parsed->second);
         },
         report));
@@ -106,7 +153,9 @@ int Run(const Options& given, QCoreApplication& app) {
             table.SetUnavailablePorts(station->UnavailablePorts());
             table.Show();
             stateLog.Published(tanks[g.tank].number, state.get());
-            if (window) window->Publish(g.tank, ReadingOf(state.get()));
+            const TankReading reading = ReadingOf(state.get());
+            if (window) window->Publish(g.tank, reading);
+            if (recorder) recorder->Record({HistoryRecord::Clock::now(), tanks[g.tank].id, tanks[g.tank].number, reading});
         }
     }));
     ModuleSession::Hooks hooks;
@@ -145,6 +194,7 @@ int Run(const Options& given, QCoreApplication& app) {
     app.exec();
 
     running.Release();
+    recorder.reset();  // what is still queued is written now
     stateLog.Stopped();
     std::cout << "stopped" << std::endl;
     return 0;
@@ -154,17 +204,16 @@ int Run(const Options& given, QCoreApplication& app) {
 
 int main(int argc, char** argv) {
     Options options;
-    try {
-        options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), LEVRANO_MODULE_FILE);
-    } catch (const std::exception& e) {
-        std::cerr << "levrano-station: " << e.what() << "\n(--help lists the options)\n";
-        return 2;
-    }
-    if (options.help) {
-        std::cout << HelpText(LEVRANO_MODULE_FILE);
-        return 0;
-    }
+    const auto answered = cli::Answer(
+        argc, argv, "levrano-station",
+        [&options](const std::vector<std::string>& args) {
+            options = ParseOptions(args, LEVRANO_MODULE_FILE);
+            return options.asked;
+        },
+        [] { return HelpText(LEVRANO_MODULE_FILE); }, JournalPriority(STDERR_FILENO, Priority::Error));
+    if (answered) return *answered;
     if (options.passwordOnCommandLine) std::cerr << "levrano-station: " << host_kit::kPasswordOnCommandLineWarning << std::endl;
+    if (!options.exportFile.empty()) return Export(options);
     if (options.window && !DisplayAvailable(std::getenv)) {
         std::cerr << "levrano-station: --window needs a display: DISPLAY and WAYLAND_DISPLAY are unset "
                      "(QT_QPA_PLATFORM=offscreen runs without one)\n";
@@ -176,7 +225,7 @@ int main(int argc, char** argv) {
     try {
         return Run(options, *app);
     } catch (const std::exception& e) {
-        std::cerr << "levrano-station: " << e.what() << std::endl;
+        std::cerr << JournalPriority(STDERR_FILENO, Priority::Error) << "levrano-station: " << e.what() << std::endl;
         return 1;
     }
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "cli/option_values.h"
+#include "cli/tool_command_line.h"
 #include "host-kit/credentials.h"
 
 namespace levrano::station {
@@ -13,14 +15,6 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& option, const std::string& reason) {
     throw std::invalid_argument(option + ": " + reason);
-}
-
-int TankCount(const std::string& text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 || value > 999)
-        Fail("--tanks", "\"" + text + "\" is not a whole number from 1 to 999");
-    return value;
 }
 
 double Seconds(const std::string& text) {
@@ -42,71 +36,10 @@ void WithOption(const std::string& option, F&& add) {
     }
 }
 
-}  // namespace
-
-Options ParseOptions(const std::vector<std::string>& args, const std::string& defaultModule) {
-    Options o;
-    o.module = defaultModule;
-    host_kit::CredentialOptions credentials;
-    bool alarmsGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) Fail(option, "needs a value");
-            return args[++i];
-        };
-        if (option == "--help" || option == "-h") {
-            o.help = true;
-        } else if (option == "--config") {
-            o.config = value();
-        } else if (option == "--module") {
-            o.module = value();
-        } else if (option == "--tanks") {
-            o.tanks = TankCount(value());
-        } else if (option == "--database") {
-            o.database = value();
-        } else if (option == "--user") {
-            credentials.user = value();
-        } else if (option == "--password") {
-            credentials.password = value();
-        } else if (option == "--password-file") {
-            credentials.passwordFile = value();
-        } else if (option == "--port") {
-            const std::string& mapping = value();
-            WithOption(option, [&] { o.ports.Add(mapping); });
-        } else if (option == "--calibration") {
-            const std::string& setting = value();
-            WithOption(option, [&] { o.calibrations.Add(setting); });
-        } else if (option == "--log-states") {
-            o.stateLog = value();
-        } else if (option == "--window") {
-            o.window = true;
-        } else if (option == "--alarms") {
-            const std::string& file = value();
-            WithOption(option, [&] { o.alarms = AlarmSettings::Load(file); });
-            alarmsGiven = true;
-        } else if (option == "--duration") {
-            o.duration = Seconds(value());
-        } else {
-            Fail(option, "unknown option");
-        }
-    }
-    if (o.help) return o;
-    const host_kit::Credentials resolved = host_kit::ResolveCredentials(credentials, std::getenv);
-    o.user = resolved.user;
-    o.password = resolved.password;
-    o.passwordOnCommandLine = credentials.password.has_value();
-    if (o.config.empty()) throw std::invalid_argument("no --config FILE");
-    if (o.tanks && !o.database.empty()) throw std::invalid_argument("--tanks and --database exclude each other");
-    if (!o.tanks && o.database.empty()) throw std::invalid_argument("no tanks: give --tanks N or --database PATH");
-    if (alarmsGiven && !o.window) Fail("--alarms", "the window keeps the alarms: give --window too");
-    return o;
-}
-
-std::string HelpText(const std::string& defaultModule) {
-    return R"(Usage: levrano-station --config FILE (--tanks N | --database PATH) [OPTIONS]
-
-The reference operator host of the Levrano gauge module. It loads liblevrano.so as a
+cli::ToolCommandLine Declared(const std::string& defaultModule) {
+    cli::ToolCommandLine line({"levrano-station", R"(Usage: levrano-station --config FILE (--tanks N | --database PATH) [OPTIONS]
+   or: levrano-station (--database PATH | --history FILE) --export CSV [--from TIME] [--to TIME]
+)", R"(The reference operator host of the Levrano gauge module. It loads liblevrano.so as a
 station's operator workstation does (dlopen, LoadModule), serves it the station's tanks
 and serial ports, starts polling, and shows a live table of every tank: number, probe
 address, status, level, volume, water level, water volume, density, temperature and
@@ -127,85 +60,157 @@ the running configuration goes on polling. A file that parses but cannot be serv
 port number that no --port maps) is reported, and the configuration that ran before is
 loaded again. Closing the terminal the station runs in sends SIGHUP too: the station
 reloads and goes on; Ctrl-C or SIGTERM stops it.
-
-Options:
-  --config FILE        the module's XML configuration file (required; it must exist)
-  --tanks N            serve tanks 1 to N: tank ids and numbers 1 to N
-  --database PATH      read the tanks from the station's Firebird database, table "Tank"
-                       (columns "TankId", "Number"); a local file is opened in embedded
-                       mode, HOST:PATH through a server (which must answer within 10 s)
-  --user NAME          database user [ISC_USER from the environment, else SYSDBA]
-  --password-file FILE the database password: the first line of FILE, which must be
-                       this user's own and readable by its owner alone (chmod 600)
-  --password TEXT      the database password; every user of the machine can read it in
-                       the process list, so a warning is printed: prefer --password-file
-                       or ISC_PASSWORD [ISC_PASSWORD from the environment, else none]
-  --port N=DEVICE      serve port number N (the configuration's port "number") on a
-                       serial device, e.g. 1=/dev/ttyUSB0 or a simulator's pseudo-terminal (a
-                       regular file or /dev/null is refused); repeatable. The device is
-                       held exclusively: one held by another program is refused, naming
-                       it. A device that is absent or goes away (an unplugged adapter) is
-                       reported once, its tanks show "Нет связи", and it is opened again
-                       after 0.5 s, then after twice the last wait up to 5 s, until it
-                       returns (a /dev/serial/by-id/ link finds an adapter that comes back
-                       under another name). The configuration's "rtscontrol" 2
-                       (handshake, on input only) raises RTS and never holds output back
-                       on CTS: a terminal has no input-only handshake, and an adapter
-                       without CTS wired must still send its requests
-  --calibration [N=]KIND:PARAMETERS
-                       the volume a tank holds at a level, which the module asks for when
-                       its probe measures no volume; N is a tank number, without it the
-                       calibration of every other tank [linear:10]; repeatable:
-                         linear:K       K litres per millimetre of level (upright tank)
-                         cylinder:D,L   horizontal cylinder, diameter D and length L in
-                                        metres: V = L (r² acos((r-h)/r) - (r-h) √(2rh-h²))
-  --duration S         stop by itself after S seconds
-  --window             also show the tanks in a window: a tile per tank with the vessel
-                       drawn to scale from its calibration (an upright tank at least 3 m
-                       tall), product and water at their levels, the status and values in
-                       the user's locale, on green (valid), blue (initializing), orange
-                       (no link), red (line failure) or violet (other errors); a tile
-                       turns grey when no state has come for three passes of its line
-                       (reckoned with the default time-out and pause, every tank on one
-                       line). Under the tiles, the trend of the tank last clicked (the
-                       first at start): level, volume and temperature over the last 1, 8
-                       or 24 hours of this run (the mouse wheel zooms, the arrows pan by
-                       half the span, "Now" follows the newest), in the status's colour
-                       where there was no valid reading. Closing the window stops polling
-                       as Ctrl-C does. It needs a display (DISPLAY or WAYLAND_DISPLAY, or
-                       QT_QPA_PLATFORM=offscreen); without one the station exits with 2
-  --alarms FILE        alarm limits for the window, one "KEY = VALUE" a line ("#" starts
-                       a comment; numbers with "." whatever the locale); "N.KEY" for tank N
-                       alone: high-level and low-level (product, m), high-water (m),
-                       no-reading (seconds without a valid reading). A level alarm rises
-                       when a valid reading reaches its limit and clears when one is back
-                       inside it. Alarms show on the tile and in a list under the tiles,
-                       and go to standard error ("alarm: TIME tank N: KIND raised|cleared")
-  --log-states FILE    write every state the module publishes to FILE, one line each:
-                       monotonic clock in microseconds, tank number, status code, then
-                       level, volume, water level, water volume, density, temperature
-                       and mass with every digit and "." as the decimal point whatever the
-                       locale; "<microseconds> stopped" after a clean stop
-  --module FILE        the module library [)" +
-           defaultModule + R"(]
-  --help, -h           print this text
-
-A configuration file without any element (empty, or only its declaration) loads: the
+)", R"(A configuration file without any element (empty, or only its declaration) loads: the
 module then serves every tank by position (tank k on probe address k + 1), and the station
 warns of it on start.
 
 Units: levels in metres, volumes in cubic metres, density in kg/m³, temperature in °C,
 mass in kg. Status texts are the module's, shown in UTF-8.
 
-The live table follows the user's locale (LC_NUMERIC); the state log never does.
+The live table follows the user's locale (LC_NUMERIC); the state log and the export
+never do.
 
-Exit status: 0 after a clean stop, 1 when the module cannot be loaded or the tanks cannot
-be read, 2 for a wrong command line.
+Reading history: a thread of its own writes the published states in batches, so that
+polling, the table and the window never wait on the database. With --window the trends
+start with the history's last 24 hours. When the database fails (a server gone, a full
+disk) the station says so once on standard error and goes on polling; up to 500000
+states are kept in memory (the oldest dropped first) and written when the database
+answers again, tried every 2 s, and the station says how many it dropped. States still
+unwritten at the stop are counted in a last message. Columns: "Id", "At" (UTC),
+"TankId", "Number", "Code", "Status", "Level", "Volume", "WaterLevel", "WaterVolume",
+"Density", "Temperature", "Mass", "Missing" (the state's flags of missing values).
+The export's CSV has a header line, then one line per state in the order recorded:
+time (UTC, ISO 8601 with milliseconds), tank number, status code, status text (quoted,
+UTF-8), then level, volume, water level, water volume, density, temperature and mass
+with "." as the decimal point whatever the locale, empty where the state has no valid
+value. It prints "N states written to CSV".
+
+Run as the systemd service levrano-station, whose journal reads the output, the notices
+are filed at priority "notice" and the messages on standard error (a lost port and its
+return, warnings about the configuration) at "warning": journalctl -p warning lists them
+without the readings.
+
+Exit status: 0 after a clean stop or an export, 1 when the module cannot be loaded, the
+tanks cannot be read or an export's database fails, 2 for a wrong command line.
 
 Example, with the probe simulator:
   levrano-gauge-sim --probe 1-3 &        # prints its pseudo-terminal, e.g. /dev/pts/7
-  levrano-station --config levrano.xml --tanks 3 --port 1=/dev/pts/7
-)";
+  levrano-station --config levrano.xml --tanks 3 --port 1=/dev/pts/7 --history history.fdb
+  levrano-station --history history.fdb --export today.csv --from 2026-12-12
+)"});
+    line.AddValue("config", "FILE", "the module's XML configuration file (required; it must exist)");
+    line.AddValue("tanks", "N", "serve tanks 1 to N: tank ids and numbers 1 to N");
+    line.AddValue("database", "PATH",
+                  "read the tanks from the station's Firebird database, table \"Tank\" (columns \"TankId\", "
+                  "\"Number\"); a local file is opened in embedded mode, HOST:PATH through a server (which must "
+                  "answer within 10 s). Every state the module publishes is recorded in its table "
+                  "\"TankHistory\" (made when missing; see \"Reading history\" below)");
+    line.AddValue("history", "FILE",
+                  "record the reading history in FILE, an embedded Firebird database made when missing, instead "
+                  "of the station database: with --tanks the only way to keep one; with a local --database a way "
+                  "to leave that file to other programs (the embedded engine lets one process at a time hold a "
+                  "file, and the history holds it for the whole run)");
+    line.AddValue("user", "NAME", "database user [ISC_USER from the environment, else SYSDBA]");
+    line.AddValue("password-file", "FILE",
+                  "the database password: the first line of FILE, which must be this user's own and readable "
+                  "by its owner alone (chmod 600)");
+    line.AddValue("password", "TEXT",
+                  "the database password; every user of the machine can read it in the process list, so a "
+                  "warning is printed: prefer --password-file FILE or ISC_PASSWORD [ISC_PASSWORD from the "
+                  "environment, else none]");
+    line.AddValue("port", "N=DEVICE",
+                  "serve port number N (the configuration's port \"number\") on a serial device, e.g. "
+                  "1=/dev/ttyUSB0 or a simulator's pseudo-terminal (a regular file or /dev/null is refused); "
+                  "repeatable. The device is held exclusively: one held by another program is refused, naming "
+                  "it. A device that is absent or goes away (an unplugged adapter) is reported once, its tanks "
+                  "show \"Нет связи\", and it is opened again after 0.5 s, then after twice the last wait up to "
+                  "5 s, until it returns (a /dev/serial/by-id/ link finds an adapter that comes back under "
+                  "another name). The configuration's \"rtscontrol\" 2 (handshake, on input only) raises RTS "
+                  "and never holds output back on CTS: a terminal has no input-only handshake, and an adapter "
+                  "without CTS wired must still send its requests");
+    line.AddValue("calibration", "SETTING",
+                  "the volume a tank holds at a level, which the module asks for when its probe measures no "
+                  "volume, as [N=]KIND:PARAMETERS: N is a tank number, without it the calibration of every "
+                  "other tank [linear:10]; repeatable. KIND:PARAMETERS is linear:K, K litres per millimetre of "
+                  "level (an upright tank), or cylinder:D,L, a horizontal cylinder of diameter D and length L in "
+                  "metres: V = L (r² acos((r-h)/r) - (r-h) √(2rh-h²))");
+    line.AddValue("duration", "S", "stop by itself after S seconds");
+    line.AddSwitch({"window"},
+                   "also show the tanks in a window: a tile per tank with the vessel drawn to scale from its "
+                   "calibration (an upright tank at least 3 m tall), product and water at their levels, the "
+                   "status and values in the user's locale, on green (valid), blue (initializing), orange (no "
+                   "link), red (line failure) or violet (other errors); a tile turns grey when no state has come "
+                   "for three passes of its line (reckoned with the default time-out and pause, every tank on one "
+                   "line). Under the tiles, the trend of the tank last clicked (the first at start): level, volume "
+                   "and temperature over the last 1, 8 or 24 hours (of this run, and of the reading history "
+                   "before it with --database or --history; the mouse wheel zooms, the arrows pan by half the span, \"Now\" follows the newest), in the status's colour where there was no "
+                   "valid reading. Closing the window stops polling as Ctrl-C does. It needs a display (DISPLAY or "
+                   "WAYLAND_DISPLAY, or QT_QPA_PLATFORM=offscreen); without one the station exits with 2");
+    line.AddValue("alarms", "FILE",
+                  "alarm limits for the window, one \"KEY = VALUE\" a line (\"#\" starts a comment; numbers with "
+                  "\".\" whatever the locale); \"N.KEY\" for tank N alone: high-level and low-level (product, m), "
+                  "high-water (m), no-reading (seconds without a valid reading). A level alarm rises when a valid "
+                  "reading reaches its limit and clears when one is back inside it. Alarms show on the tile and "
+                  "in a list under the tiles, and go to standard error (\"alarm: TIME tank N: KIND "
+                  "raised|cleared\")");
+    line.AddValue("log-states", "FILE",
+                  "write every state the module publishes to FILE, one line each: monotonic clock in "
+                  "microseconds, tank number, status code, then level, volume, water level, water volume, "
+                  "density, temperature and mass with every digit and \".\" as the decimal point whatever the "
+                  "locale; \"<microseconds> stopped\" after a clean stop");
+    line.AddValue("export", "CSV",
+                  "write the reading history (of --history, else --database) to the file CSV and exit: no "
+                  "polling, no --config. The file is replaced whole, or left as it was when the export fails");
+    line.AddValue("from", "TIME",
+                  "the export's range starts at TIME (included), in ISO 8601: 2026-12-12T08:30[:00] in local "
+                  "time, or in UTC with \"Z\" (2026-12-12T05:30Z) or an offset (+03:00); a date alone is its "
+                  "midnight in local time [the whole history]");
+    line.AddValue("to", "TIME", "the export's range ends before TIME (excluded), written as for --from");
+    line.AddValue("module", "FILE", QString::fromStdString("the module library [" + defaultModule + "]"));
+    return line;
 }
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string>& args, const std::string& defaultModule) {
+    cli::ToolCommandLine line = Declared(defaultModule);
+    Options o;
+    o.asked = line.Parse(args);
+    if (o.asked != cli::Asked::Work) return o;
+    o.config = line.Last("config").value_or("");
+    o.module = line.Last("module").value_or(defaultModule);
+    o.database = line.Last("database").value_or("");
+    o.stateLog = line.Last("log-states").value_or("");
+    o.window = line.IsSet("window");
+    o.history = line.Last("history").value_or("");
+    o.exportFile = line.Last("export").value_or("");
+    o.from = line.Last("from").value_or("");
+    o.to = line.Last("to").value_or("");
+    // Each value is checked even when a later one overrides it.
+    for (const std::string& count : line.Values("tanks")) o.tanks = cli::WholeNumber("--tanks", count, 1, 999);
+    for (const std::string& seconds : line.Values("duration")) o.duration = Seconds(seconds);
+    for (const std::string& mapping : line.Values("port")) WithOption("--port", [&] { o.ports.Add(mapping); });
+    for (const std::string& setting : line.Values("calibration"))
+        WithOption("--calibration", [&] { o.calibrations.Add(setting); });
+    for (const std::string& file : line.Values("alarms"))
+        WithOption("--alarms", [&] { o.alarms = AlarmSettings::Load(file); });
+    const host_kit::CredentialOptions credentials{line.Last("user"), line.Last("password"), line.Last("password-file")};
+    const host_kit::Credentials resolved = host_kit::ResolveCredentials(credentials, std::getenv);
+    o.user = resolved.user;
+    o.password = resolved.password;
+    o.passwordOnCommandLine = credentials.password.has_value();
+    if (!o.exportFile.empty()) {
+        if (o.history.empty() && o.database.empty()) Fail("--export", "give the history: --database PATH or --history FILE");
+        return o;
+    }
+    if (!o.from.empty() || !o.to.empty()) Fail(o.from.empty() ? "--to" : "--from", "only with --export");
+    if (o.config.empty()) throw std::invalid_argument("no --config FILE");
+    if (o.tanks && !o.database.empty()) throw std::invalid_argument("--tanks and --database exclude each other");
+    if (!o.tanks && o.database.empty()) throw std::invalid_argument("no tanks: give --tanks N or --database PATH");
+    if (line.IsSet("alarms") && !o.window) Fail("--alarms", "the window keeps the alarms: give --window too");
+    return o;
+}
+
+std::string HelpText(const std::string& defaultModule) { return Declared(defaultModule).HelpText(); }
 
 }  // namespace levrano::station

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/tool_command_line.h"
 #include "serial/port_map.h"
 #include "station/calibration.h"
 #include "station/window/alarms.h"
@@ -25,7 +26,10 @@ struct Options {
     std::string stateLog;               // --log-states FILE: every published state, for programs
     bool window = false;                // --window: tiles in a window as well as the table
     AlarmSettings alarms;               // --alarms FILE: the window's alarm limits
-    bool help = false;
+    cli::Asked asked = cli::Asked::Work;  // --help or --version: nothing else is read
+    std::string history;                // --history FILE: the reading history without --database
+    std::string exportFile;             // --export CSV: write the history there and exit
+    std::string from, to;               // --from, --to: the export's range (ISO 8601)
 };
 
 // The arguments after the program name. Throws std::invalid_argument naming the option at fault.

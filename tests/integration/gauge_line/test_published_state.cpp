@@ -27,7 +27,7 @@ protected:
         line = std::make_unique<GaugeLine>(options, MakeDcb(8, kNoParity), 60);
         line->AddProbes({1});
         TTankSensor& probe = line->Probe(0);
-        probe.HasH = probe.HasD = probe.HasW = probe.HasT = true;
+        probe.Measures.HasH = probe.Measures.HasD = probe.Measures.HasW = probe.Measures.HasT = true;
         tank = std::make_unique<TestTank>(7, 1, std::move(calibration));
         gauge = IntfPtr<TTankAdapter>::Adopt(NewCounted<TTankAdapter>(&probe, tank.get()));
         line->StartPolling(50);

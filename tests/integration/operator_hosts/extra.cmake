@@ -23,3 +23,6 @@ target_compile_definitions(${target} PRIVATE
 # The station's live table, drawn into a string as a terminal of a given width would get it.
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/station/tank_table.cpp)
 target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+
+# Which stream is the journal's, and the priority prefixes of the station's lines on it.
+target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/station/journal.cpp)

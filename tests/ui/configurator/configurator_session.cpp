@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "host/cp1251.h"
 #include "platform/qt_text.h"
@@ -17,35 +18,29 @@ namespace levrano::test {
 
 namespace {
 
-// Reads and closes every message box while it is active; polled, since a box may open inside
-// any of the module's modal loops. A dialog that the test does not expect is closed as a failure.
+// Reads and closes every message box as it opens, inside whichever of the module's modal loops
+// shows it. A dialog that the test does not expect is closed as a failure.
 class ModalWatch {
 public:
     ModalWatch(std::vector<std::string>& texts, bool dialogExpected, bool answerYes)
-        : texts_(texts), dialogExpected_(dialogExpected), answerYes_(answerYes) {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-        timer_.start();
-    }
+        : texts_(texts), dialogExpected_(dialogExpected), answerYes_(answerYes), hook_([this](QDialog& d) { Look(d); }) {}
 
 private:
-    void Look() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) return;
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    void Look(QDialog& modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
             texts_.push_back(FromQString(box->text()));
             QAbstractButton* ok = box->button(QMessageBox::Ok);
             Click(ok ? ok : box->button(answerYes_ ? QMessageBox::Yes : QMessageBox::No));
-        } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && !dialogExpected_) {
-            ADD_FAILURE() << "a dialog opened: " << dialog->objectName().toStdString();
-            dialog->done(kLeftOpen);
+        } else if (!dialogExpected_) {
+            ADD_FAILURE() << "a dialog opened: " << modal.objectName().toStdString();
+            modal.done(kLeftOpen);
         }
     }
 
     std::vector<std::string>& texts_;
     const bool dialogExpected_;
     const bool answerYes_;
-    QTimer timer_;
+    const ModalHook hook_;
 };
 
 }  // namespace
@@ -88,7 +83,8 @@ bool RunConfigure(IInterface* module, const std::function<void(QDialog&)>& user,
         ADD_FAILURE() << "the module object does not answer IConfigModule";
         return false;
     }
-    if (user) OnNextModal(user);
+    std::optional<NextModal> next;
+    if (user) next.emplace(user);
     const ModalWatch watch(messages, static_cast<bool>(user), answerYes);
     bool confirmed = true;  // so that a failure that leaves it unset shows
     configurator->Configure(0, &confirmed);
@@ -166,24 +162,11 @@ void ConfigDialogUser::DoubleClickRow(int row) {
     QTest::mouseDClick(dialog_.windowHandle(), Qt::LeftButton, {}, viewport->mapTo(&dialog_, CellRect(row, 0).center()));
 }
 
-bool ConfigDialogUser::OpensDialog(const std::function<void()>& action) {
-    bool looked = false;
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-        looked = true;
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == &dialog_) return;
-        opened = true;
-        modal->close();
-    });
-    action();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return looked; }));
-    return opened;
-}
+bool ConfigDialogUser::OpensDialog(const std::function<void()>& action) { return test::OpensDialog(action); }
 
 void ConfigDialogUser::EditRow(int row, const std::function<void(QDialog&)>& user) {
     ClickRow(row);
-    OnNextModal(user);
+    const NextModal next(user);
     Click(Control<QPushButton>(dialog_, "btEdit"));
 }
 

@@ -18,7 +18,7 @@ ReferenceHost::ReferenceHost(const configurator::TConnection& database, const st
 }
 
 void ReferenceHost::ClickConfigure(const std::function<void(QDialog&)>& user) {
-    OnNextModal(user);
+    const NextModal next(user);
     Click(Control<QPushButton>(window, "btConfigure"));
 }
 

@@ -130,7 +130,7 @@ TEST(TankList, EnterInTheAddressBoxConfirmsTheEditAndOkWritesIt) {
     EXPECT_TRUE(s.Configure([](QDialog& d) {
         ConfigDialogUser user(d);
         user.ShowPage(1);
-        OnNextModal([](QDialog& edit) {
+        const NextModal next([](QDialog& edit) {
             RetypeAddress(edit, "99");
             SetParameters(edit, {true, false, false, false, true});
             Control<QWidget>(edit, "edAddress")->setFocus();

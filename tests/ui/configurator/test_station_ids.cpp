@@ -71,13 +71,14 @@ TEST_P(StationIds, RowsThatCannotBeBoundSayWhyAndTheSaveKeepsTheEntriesNoTankTak
 
         // "Изменить" on such a row shows why instead of the editing dialog (closed here if it opens).
         user.ClickRow(c.unbindableRow);
-        QTimer::singleShot(0, [&] {
-            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!modal || modal == &d || qobject_cast<QMessageBox*>(modal)) return;
-            editorOpened = true;
-            modal->done(mrCancel);
-        });
-        Click(Control<QPushButton>(d, "btEdit"));
+        {
+            const ModalHook editorCloser([&](QDialog& modal) {
+                if (qobject_cast<QMessageBox*>(&modal)) return;
+                editorOpened = true;
+                modal.done(kResultCancel);
+            });
+            Click(Control<QPushButton>(d, "btEdit"));
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !s.Messages().empty() || editorOpened; }));
         user.Ok();
     }));

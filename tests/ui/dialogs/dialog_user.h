@@ -5,22 +5,24 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <span>
 
-#include "config/UfmConfig.h"
+#include "config/config_dialog.h"
 #include "host/cp1251.h"
+#include "support/modal_hook.h"
 
 namespace levrano {
 
 inline void PrintTo(const TTankEntry& e, std::ostream* os) {
-    *os << "{id " << e.TankId << ", number " << e.Number << ", address " << e.Address << ", H" << e.HasH << " V"
-        << e.HasV << " D" << e.HasD << " W" << e.HasW << " T" << e.HasT << "}";
+    const TMeasurementFlags& m = e.Measures;
+    *os << "{id " << e.TankId << ", number " << e.Number << ", address " << e.Address << ", H" << m.HasH << " V"
+        << m.HasV << " D" << m.HasD << " W" << m.HasW << " T" << m.HasT << "}";
 }
 
 }  // namespace levrano
@@ -52,22 +54,47 @@ inline void Click(QCheckBox* box) { Click(box, QPoint(6, box->height() / 2)); }
 // The result a dialog gets when a test leaves it open.
 inline constexpr int kLeftOpen = -100;
 
-// Runs `user` on the next modal dialog, from inside its modal loop. A dialog that the user
-// leaves open is closed with kLeftOpen and the test fails, so nothing waits forever.
-inline void OnNextModal(std::function<void(QDialog&)> user) {
-    QTimer::singleShot(0, [user = std::move(user)] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no modal dialog is open";
-            return;
-        }
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        user(*dialog);
-        if (dialog->isVisible()) {
+// Runs `user` on the next modal dialog that is not a message box, from inside its modal loop,
+// while this lives. A dialog that the user leaves open is closed with kLeftOpen and the test
+// fails, so nothing waits forever; so does a scope that ends without the dialog having opened.
+class [[nodiscard]] NextModal {
+public:
+    explicit NextModal(std::function<void(QDialog&)> user)
+        : user_(std::move(user)), hook_([this](QDialog& dialog) { Act(dialog); }) {}
+
+    ~NextModal() {
+        if (!opened_) ADD_FAILURE() << "no modal dialog opened";
+    }
+
+    NextModal(const NextModal&) = delete;
+    NextModal& operator=(const NextModal&) = delete;
+
+private:
+    void Act(QDialog& dialog) {
+        if (opened_ || qobject_cast<QMessageBox*>(&dialog)) return;
+        opened_ = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        user_(dialog);
+        if (dialog.isVisible()) {
             ADD_FAILURE() << "the dialog was left open";
-            dialog->done(kLeftOpen);
+            dialog.done(kLeftOpen);
         }
+    }
+
+    std::function<void(QDialog&)> user_;
+    bool opened_ = false;
+    ModalHook hook_;
+};
+
+// Whether a modal dialog opens during `action`; one that does is closed at once.
+inline bool OpensDialog(const std::function<void()>& action) {
+    bool opened = false;
+    const ModalHook closer([&opened](QDialog& dialog) {
+        opened = true;
+        dialog.close();
     });
+    action();
+    return opened;
 }
 
 // The object name of the focused control, or of the named control that contains it (an

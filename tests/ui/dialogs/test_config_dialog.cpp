@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "config/UfmConfig.h"
+#include "config/config_dialog.h"
 #include "dialog_user.h"
 #include "host/cp1251.h"
 #include "platform/qt_text.h"
@@ -22,38 +22,23 @@ namespace {
 using Box = TfmConfig::TConnectionBox;
 using test::Click;
 using test::Control;
-using test::OnNextModal;
+using test::NextModal;
+using test::OpensDialog;
 using test::PressKey;
 
 // Sorted by number, as the station's query returns them.
 const TTankEntry kTanks[] = {
-    {12, 1, 3, true, true, true, true, true},
-    {15, 2, 0, true, true, true, true, true},
-    {17, 3, -4, true, true, true, true, true},
-    {20, 4, 7, true, false, true, false, true},
-    {31, 123456789, 2147483647, true, true, true, true, true},
+    {12, 1, 3, {true, true, true, true, true}},
+    {15, 2, 0, {true, true, true, true, true}},
+    {17, 3, -4, {true, true, true, true, true}},
+    {20, 4, 7, {true, false, true, false, true}},
+    {31, 123456789, 2147483647, {true, true, true, true, true}},
 };
 constexpr int kLastRow = 4;
 
 void Fill(TfmConfig& dialog, bool defaultTanks) { test::FillStation(dialog, defaultTanks, kTanks); }
 
 QString Text(std::string_view cp) { return ToQString(cp); }
-
-// Whether any modal dialog opens during `action`; one that does is closed at once.
-bool ModalOpensDuring(const std::function<void()>& action) {
-    bool fired = false;
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-        fired = true;
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            opened = true;
-            modal->close();
-        }
-    });
-    action();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }));
-    return opened;
-}
 
 class ConfigDialog : public ::testing::Test {
 protected:
@@ -207,12 +192,12 @@ TEST_F(ConfigDialog, RowsAreDrawnWithHighlightGreyIndentAndEllipsis) {
 TEST_F(ConfigDialog, DoubleClickEditsTheRowOnlyWhileEditIsEnabled) {
     ShowPage(1);
     Click(DefaultBox());
-    EXPECT_FALSE(ModalOpensDuring([this] { DoubleClickRow(1); }));
-    EXPECT_FALSE(ModalOpensDuring([this] { Click(EditButton()); }));
+    EXPECT_FALSE(OpensDialog([this] { DoubleClickRow(1); }));
+    EXPECT_FALSE(OpensDialog([this] { Click(EditButton()); }));
 
     Click(DefaultBox());
     QString numberShown = QStringLiteral("?");
-    OnNextModal([&](QDialog& edit) {
+    const NextModal next([&](QDialog& edit) {
         numberShown = Control<QLineEdit>(edit, "edNumber")->text();
         QTest::keyClicks(Control<QLineEdit>(edit, "edAddress"), QStringLiteral("9"));
         PressKey(edit, Qt::Key_Return);
@@ -220,13 +205,13 @@ TEST_F(ConfigDialog, DoubleClickEditsTheRowOnlyWhileEditIsEnabled) {
     DoubleClickRow(1);
     EXPECT_EQ(numberShown, QStringLiteral("2"));
     EXPECT_EQ(Cell(1, 1), QStringLiteral("9"));
-    EXPECT_EQ(dialog.Tanks()[1], (TTankEntry{15, 2, 9, true, true, true, true, true}));
+    EXPECT_EQ(dialog.Tanks()[1], (TTankEntry{15, 2, 9, {true, true, true, true, true}}));
 }
 
 TEST_F(ConfigDialog, EditingThenCancelLeavesTheRow) {
     ShowPage(1);
     ClickRow(3);
-    OnNextModal([](QDialog& edit) {
+    const NextModal next([](QDialog& edit) {
         QLineEdit* address = Control<QLineEdit>(edit, "edAddress");
         EXPECT_EQ(address->text(), QStringLiteral("7"));
         QTest::keyClicks(address, QStringLiteral("5"));
@@ -261,7 +246,7 @@ TEST_F(ConfigDialog, EnterPressesOnlyAFocusedButton) {
     PressKey(dialog, Qt::Key_Return);
     EXPECT_EQ(okCalls, 1);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), mrOk);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST(ConfigDialogModal, ResultTellsHowTheUserLeft) {
@@ -276,16 +261,16 @@ TEST(ConfigDialogModal, ResultTellsHowTheUserLeft) {
         return [name](QDialog& d) { Click(Control<QPushButton>(d, name)); };
     };
     const std::vector<Case> cases = {
-        {"OK, saved", true, click("btOk"), mrOk, 1},
+        {"OK, saved", true, click("btOk"), QDialog::Accepted, 1},
         {"OK, save failed: stays open until Cancel", false,
          [](QDialog& d) {
              Click(Control<QPushButton>(d, "btOk"));
              EXPECT_TRUE(d.isVisible());
              Click(Control<QPushButton>(d, "btCancel"));
          },
-         mrCancel, 1},
-        {"Cancel", true, click("btCancel"), mrCancel, 0},
-        {"close box", true, [](QDialog& d) { d.close(); }, mrClosed, 0},
+         kResultCancel, 1},
+        {"Cancel", true, click("btCancel"), kResultCancel, 0},
+        {"close box", true, [](QDialog& d) { d.close(); }, kResultCloseBox, 0},
     };
     for (const Case& c : cases) {
         TfmConfig dialog(nullptr);
@@ -295,7 +280,7 @@ TEST(ConfigDialogModal, ResultTellsHowTheUserLeft) {
             ++calls;
             return c.handlerAgrees;
         });
-        OnNextModal(c.user);
+        const NextModal next(c.user);
         EXPECT_EQ(dialog.ShowModal(), c.result) << c.name;
         EXPECT_EQ(calls, c.okCalls) << c.name;
     }

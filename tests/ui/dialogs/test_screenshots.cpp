@@ -20,11 +20,11 @@ TEST(Screenshots, BothDialogsWithASampleStation) {
     if (folder.isEmpty()) GTEST_SKIP() << "LEVRANO_SCREENSHOT_DIR is not set";
     ASSERT_TRUE(QDir().mkpath(folder));
 
-    const TTankEntry tanks[] = {{12, 1, 1, true, true, false, true, true},
-                                {15, 2, 2, true, true, true, true, true},
-                                {17, 3, 0, true, true, true, true, true},
-                                {20, 4, 4, true, true, true, false, true},
-                                {23, 5, 5, true, true, true, true, true}};
+    const TTankEntry tanks[] = {{12, 1, 1, {true, true, false, true, true}},
+                                {15, 2, 2, {true, true, true, true, true}},
+                                {17, 3, 0, {true, true, true, true, true}},
+                                {20, 4, 4, {true, true, true, false, true}},
+                                {23, 5, 5, {true, true, true, true, true}}};
     TfmConfig dialog(nullptr);
     test::FillStation(dialog, false, tanks);
     dialog.show();
@@ -35,7 +35,7 @@ TEST(Screenshots, BothDialogsWithASampleStation) {
     test::Control<QTableView>(dialog, "lvTanks")->selectRow(0);
     Save(dialog, folder, "config-sensors.png");
 
-    test::OnNextModal([&](QDialog& edit) {
+    const test::NextModal next([&](QDialog& edit) {
         Save(edit, folder, "tank-edit.png");
         test::Click(test::Control<QPushButton>(edit, "btCancel"));
     });

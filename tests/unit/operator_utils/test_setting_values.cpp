@@ -1,5 +1,6 @@
 // The port's timings that the module relies on: a configured value stands only within the bounds
 // that can work; otherwise the default, with a notice that names the key, the value and the bounds.
+// The tank entries' measurement flags as both sides read them and the writers write them.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -71,6 +72,26 @@ TEST(WideInteger, ReadsWhatReadIntegerWouldWrap) {
     EXPECT_EQ(-261, ReadWideInteger(item, {}, "b", 0));
     EXPECT_GT(ReadWideInteger(item, {}, "c", 0), 99) << "a long digit run wrapped";
     EXPECT_EQ(7, ReadWideInteger(item, {}, "missing", 7));
+}
+
+// Keys match in any letter case, and only "true" in any case sets a flag that is written; a
+// missing one is set. Writing puts all five in the file's order, which differs from the fields'.
+TEST(MeasurementFlags, AreReadByTheirKeysAndWrittenInTheFilesOrder) {
+    const std::unique_ptr<TXmlDocument> document = NewXmlDocument();
+    TXmlNode* read = AddElement(document.get(), "item", {});
+    AddAttribute(read, "HASV", "false");
+    AddAttribute(read, "hasW", "yes");
+    AddAttribute(read, "hasT", "TRUE");
+    EXPECT_EQ(ReadMeasurementFlags(read), (TMeasurementFlags{true, false, true, false, true}));
+
+    TXmlNode* written = AddElement(document.get(), "item", {});
+    TMeasurementFlags flags{false, false, false, false, false};
+    flags.HasV = flags.HasW = true;
+    WriteMeasurementFlags(written, flags);
+    std::string attributes;
+    for (const auto& attribute : *written->Attributes->Children)
+        attributes += std::string(attribute->Name.View()) + "=" + std::string(attribute->Text.View()) + " ";
+    EXPECT_EQ(attributes, "hasH=false hasV=true hasD=false hasT=false hasW=true ");
 }
 
 }  // namespace

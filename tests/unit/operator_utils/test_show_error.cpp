@@ -4,14 +4,16 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include "host/cp1251.h"
 #include "platform/qt_text.h"
 #include "platform/show_error.h"
+#include "support/modal_hook.h"
 
 namespace levrano {
 namespace {
+
+using test::ModalHook;
 
 struct SeenBox {
     bool found = false;
@@ -21,11 +23,11 @@ struct SeenBox {
     bool okButton = false;
 };
 
-// Waits for the modal box, notes what it shows and presses its button as a user would.
-void CloseBoxWhenShown(SeenBox& seen) {
-    QTimer::singleShot(10, [&seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return CloseBoxWhenShown(seen);
+// Notes what the box shows as it opens and presses its button as a user would.
+ModalHook CloserOfBoxes(SeenBox& seen) {
+    return ModalHook([&seen](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        if (!box) return;
         seen = {true, box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size()),
                 box->button(QMessageBox::Ok) != nullptr};
         box->buttons().front()->click();
@@ -35,7 +37,7 @@ void CloseBoxWhenShown(SeenBox& seen) {
 TEST(ShowError, ShowsTheMessageUnderTheErrorCaptionAndWaitsForOk) {
     const std::string message("Ошибка открытия файла \"a.xml\" :No such file or directory"_cp);
     SeenBox seen;
-    CloseBoxWhenShown(seen);
+    const ModalHook closer = CloserOfBoxes(seen);
     ShowError(Exception(message, 0));
     ASSERT_TRUE(seen.found);
     EXPECT_EQ(ToQString("Ошибка"_cp), seen.caption);

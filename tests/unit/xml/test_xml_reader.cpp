@@ -172,6 +172,49 @@ TEST(XmlReader, StreamInputGivesTheSameResultAsBytes) {
     EXPECT_EQ("(2:3): (4) - " + Cp(" нет закрытия тега \"a\""_cp), XmlErrorText(fromStream.get()));
 }
 
+bool IsNameByte(unsigned char c) {
+    return c == '.' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsBlankByte(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool Parses(TXmlDocument* doc, const std::string& text) {
+    return ParseXml(doc, text);
+}
+
+// Runs of 16 bytes and more are read in blocks: every byte value must end or continue a long
+// name, run of blanks, value or comment just as it does byte by byte.
+TEST(XmlReader, EveryByteEndsOrContinuesALongRunAsAShortOne) {
+    const std::string q(20, 'q');
+    const std::string blanks(20, ' ');
+    for (int b = 0; b < 256; ++b) {
+        const auto c = static_cast<unsigned char>(b);
+        SCOPED_TRACE(b);
+        const std::string run = q + static_cast<char>(c) + q;
+        auto doc = NewXmlDocument();
+        EXPECT_EQ(IsNameByte(c), Parses(doc.get(), "<" + run + "/>" + blanks) && doc->Name == run);
+        EXPECT_EQ(IsNameByte(c), Parses(doc.get(), "<r " + run + "=\"1\"/>" + blanks) && Count(doc->Attributes.get()) == 1 &&
+                                     Child(doc->Attributes.get(), 0)->Name == run);
+        EXPECT_EQ(IsBlankByte(c), Parses(doc.get(), "<r" + blanks + static_cast<char>(c) + blanks + "a=\"1\"/>" + blanks) &&
+                                      ReadString(doc.get(), "", "a", "") == "1");
+        EXPECT_EQ(c != '"' && c != '\'' && c != '&', Parses(doc.get(), "<r a=\"" + run + "\"/>" + blanks) && ReadString(doc.get(), "", "a", "") == run);
+        EXPECT_EQ(c != '<' && c != '>', Parses(doc.get(), "<r><!--" + run + "--></r>" + blanks) && doc->Text.empty() && Count(doc.get()) == 0);
+    }
+}
+
+// The line of a fault counts every feed before it, in inputs of any length.
+TEST(XmlReader, LinesAreCountedPastAnyNumberOfFeeds) {
+    for (const std::size_t feeds : {0u, 15u, 16u, 4079u, 4080u, 4081u, 10000u}) {
+        SCOPED_TRACE(feeds);
+        auto doc = NewXmlDocument();
+        EXPECT_FALSE(ParseXml(doc.get(), "<a>" + std::string(feeds, '\n') + "x"));
+        EXPECT_EQ(static_cast<std::int32_t>(feeds + 1), doc->Line);
+        EXPECT_EQ(feeds == 0 ? 4 : 1, doc->Column);
+    }
+}
+
 TEST(XmlReader, DeepNestingNeitherOverflowsTheStackReadingNorFreeing) {
     constexpr int kDepth = 300000;
     std::string text;

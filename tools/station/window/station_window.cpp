@@ -86,6 +86,14 @@ void StationWindow::Show(std::size_t tank, const TankReading& reading, Clock::ti
     Record(alarms_.Reading(tank, reading, at));
 }
 
+void StationWindow::Restore(std::int32_t tankId, const TankReading& reading, Trend::Clock::time_point at) {
+    const auto found = std::find_if(tanks_.begin(), tanks_.end(), [tankId](const TankRecord& t) { return t.id == tankId; });
+    if (found == tanks_.end()) return;
+    const auto tank = static_cast<std::size_t>(found - tanks_.begin());
+    trends_[tank].Add(reading, at);
+    if (tank == selected_) trendView_->Refresh();
+}
+
 void StationWindow::Select(std::size_t tank) {
     if (tank >= tiles_.size()) return;
     selected_ = tank;

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "common/exception.h"
 #include "db_session.h"
+#include "support/modal_hook.h"
 
 namespace levrano::test {
 namespace {
@@ -23,19 +23,15 @@ constexpr const char* kMissingLibrary = "levrano-no-such-client.so";
 // Closes every message box as a user would, by its OK button, and keeps what it said.
 class MessageBoxCloser {
 public:
-    MessageBoxCloser() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            shown.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString());
-            box->button(QMessageBox::Ok)->click();
-        });
-        timer_.start(10);
-    }
     std::vector<std::string> shown;
 
 private:
-    QTimer timer_;
+    const ModalHook hook_{[this](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        if (!box) return;
+        shown.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString());
+        box->button(QMessageBox::Ok)->click();
+    }};
 };
 
 std::string ProgramPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }

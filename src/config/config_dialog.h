@@ -9,9 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "config/UfmTankEdit.h"
+#include "config/tank_dialog.h"
 
+class QCheckBox;
 class QComboBox;
+class QLineEdit;
+class QPushButton;
 class QTabWidget;
 class QTableView;
 
@@ -54,11 +57,11 @@ public:
     void PointAtBox(TConnectionBox box);
     void PointAtTank(int row);
 
-    // Runs on "ОК": true closes the dialog with mrOk, false keeps it open (the handler has told
-    // the user why). The handler must not throw. Without one, "ОК" simply closes with mrOk.
+    // Runs on "ОК": true accepts the dialog, false keeps it open (the handler has told the user
+    // why). The handler must not throw. Without one, "ОК" simply accepts.
     void SetOkHandler(std::function<bool()> handler);
 
-    // mrOk, mrCancel, or mrClosed for the close box.
+    // QDialog::Accepted after "ОК", kResultCancel after "Отмена", kResultCloseBox for the close box.
     int ShowModal();
 
 protected:

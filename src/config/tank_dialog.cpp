@@ -1,77 +1,18 @@
-#include "config/UfmTankEdit.h"
+#include "config/tank_dialog.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
-#include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QScreen>
-#include <limits>
 
 #include "common/str_to_int32.h"
+#include "config/dialog_form.h"
 #include "host/cp1251.h"
 #include "platform/qt_text.h"
 
 namespace levrano {
-
-namespace form {
-
-namespace {
-// A fully transparent icon, so that the window manager does not show the host's icon.
-QIcon NoIcon() {
-    QPixmap blank(16, 16);
-    blank.fill(Qt::transparent);
-    return QIcon(blank);
-}
-}  // namespace
-
-void SetUp(QDialog* form, int clientWidth, int clientHeight) {
-    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    form->setFixedSize(clientWidth, clientHeight);
-    form->setWindowIcon(NoIcon());
-    QFont font = form->font();
-    font.setPixelSize(11);
-    form->setFont(font);
-    QScreen* screen = form->parentWidget() ? form->parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen) form->move(screen->availableGeometry().center() - QPoint(clientWidth / 2, clientHeight / 2));
-}
-
-QLabel* NewLabel(QWidget* parent, const QRect& geometry, std::string_view text) {
-    auto* label = new QLabel(ToQString(text), parent);
-    label->setGeometry(geometry);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
-
-QLineEdit* NewDigitsBox(QWidget* parent, const QRect& geometry) {
-    auto* box = new QLineEdit(parent);
-    box->setGeometry(geometry);
-    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    box->setMaxLength(std::numeric_limits<int>::max());
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
-    return box;
-}
-
-QPushButton* NewButton(QWidget* parent, const QRect& geometry, std::string_view text) {
-    auto* button = new QPushButton(ToQString(text), parent);
-    button->setGeometry(geometry);
-    return button;
-}
-
-QCheckBox* NewCheckBox(QWidget* parent, const QRect& geometry, std::string_view text) {
-    auto* box = new QCheckBox(ToQString(text), parent);
-    box->setGeometry(geometry);
-    return box;
-}
-
-}  // namespace form
 
 namespace {
 
@@ -98,8 +39,8 @@ public:
         water_ = form::Named(form::NewCheckBox(group, {8, 120, 180, 22}, "Вода"_cp), "cbWater");
 
         ok_->setDefault(true);
-        connect(ok_, &QPushButton::clicked, this, [this] { done(mrOk); });
-        connect(cancel_, &QPushButton::clicked, this, [this] { done(mrCancel); });
+        connect(ok_, &QPushButton::clicked, this, [this] { accept(); });
+        connect(cancel_, &QPushButton::clicked, this, [this] { done(kResultCancel); });
         for (QWidget* control : findChildren<QWidget*>()) control->installEventFilter(this);
         address_->setFocus();
     }
@@ -111,20 +52,20 @@ public:
         number_->setText(QString::number(entry.Number));
         const bool bound = entry.Address > 0;
         if (bound) address_->setText(QString::number(entry.Address));
-        level_->setChecked(!bound || entry.HasH);
-        volume_->setChecked(!bound || entry.HasV);
-        temperature_->setChecked(!bound || entry.HasT);
-        density_->setChecked(!bound || entry.HasD);
-        water_->setChecked(!bound || entry.HasW);
+        level_->setChecked(!bound || entry.Measures.HasH);
+        volume_->setChecked(!bound || entry.Measures.HasV);
+        temperature_->setChecked(!bound || entry.Measures.HasT);
+        density_->setChecked(!bound || entry.Measures.HasD);
+        water_->setChecked(!bound || entry.Measures.HasW);
     }
 
     void StoreEntry(TTankEntry& entry) const {
         entry.Address = StrToInt32(FromQString(address_->text()));
-        entry.HasH = level_->isChecked();
-        entry.HasV = volume_->isChecked();
-        entry.HasT = temperature_->isChecked();
-        entry.HasD = density_->isChecked();
-        entry.HasW = water_->isChecked();
+        entry.Measures.HasH = level_->isChecked();
+        entry.Measures.HasV = volume_->isChecked();
+        entry.Measures.HasT = temperature_->isChecked();
+        entry.Measures.HasD = density_->isChecked();
+        entry.Measures.HasW = water_->isChecked();
     }
 
 protected:
@@ -138,7 +79,7 @@ protected:
     }
 
     // Reached only through the close box: the keys that would reject are taken above.
-    void reject() override { done(mrClosed); }
+    void reject() override { done(kResultCloseBox); }
 
 private:
     // Read-only, on the form's face colour, reached by the mouse but not by Tab.
@@ -179,7 +120,7 @@ private:
 bool EditTank(TTankEntry& entry, QWidget* owner) {
     TfmTankEdit dialog(owner);
     dialog.ShowEntry(entry);
-    if (dialog.exec() != mrOk) return false;
+    if (dialog.exec() != QDialog::Accepted) return false;
     dialog.StoreEntry(entry);
     return true;
 }

@@ -1,4 +1,4 @@
-#include "config/UfmConfig.h"
+#include "config/config_dialog.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -12,7 +12,9 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include "common/config_schema.h"
 #include "common/exception.h"
+#include "config/dialog_form.h"
 #include "host/cp1251.h"
 #include "platform/host_window.h"
 #include "platform/message_box.h"
@@ -189,9 +191,9 @@ TfmConfig::TfmConfig(QWidget* owner) : QDialog(OwnerOnAWidgetThread(owner)), mod
     // No default button: Enter only presses a button that has the focus (see keyPressEvent).
     for (QPushButton* button : {ok_, cancel_, edit_}) button->setAutoDefault(false);
     connect(ok_, &QPushButton::clicked, this, [this] {
-        if (!okHandler_ || okHandler_()) done(mrOk);
+        if (!okHandler_ || okHandler_()) accept();
     });
-    connect(cancel_, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { done(kResultCancel); });
     connect(edit_, &QPushButton::clicked, this, &TfmConfig::EditSelectedTank);
     connect(list_, &QAbstractItemView::doubleClicked, this, &TfmConfig::EditSelectedTank);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfmConfig::UpdateEditButton);
@@ -219,7 +221,8 @@ QWidget* TfmConfig::NewConnectionPage() {
     mode_->setEditable(true);
     mode_->setInsertPolicy(QComboBox::NoInsert);
     mode_->setCompleter(nullptr);  // the text is kept exactly as typed
-    mode_->addItems({QStringLiteral("9600N8"), QStringLiteral("9600E7"), QStringLiteral("9600O7")});
+    for (std::string_view format : {config::kMode8N, config::kMode7E, config::kMode7O})
+        mode_->addItem(ToQString(format));
     mode_->setCurrentIndex(0);
     timeout_ = form::Named(form::NewDigitsBox(panel, {112, 88, 100, 22}), "edTimeout");
     delay_ = form::Named(form::NewDigitsBox(panel, {112, 120, 100, 22}), "edDelay");
@@ -325,7 +328,7 @@ void TfmConfig::keyPressEvent(QKeyEvent* event) {
 }
 
 // Reached only through the close box: Escape never gets this far.
-void TfmConfig::reject() { done(mrClosed); }
+void TfmConfig::reject() { done(kResultCloseBox); }
 
 void TfmConfig::UpdateEditButton() { edit_->setEnabled(SelectedRow() >= 0 && !default_->isChecked()); }
 

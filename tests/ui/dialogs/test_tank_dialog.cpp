@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/UfmTankEdit.h"
+#include "config/tank_dialog.h"
 #include "dialog_user.h"
 #include "host/cp1251.h"
 #include "platform/qt_text.h"
@@ -18,11 +18,11 @@ namespace {
 
 using test::Click;
 using test::Control;
-using test::OnNextModal;
+using test::NextModal;
 using test::PressKey;
 
 TTankEntry Entry(std::int32_t address, bool h, bool v, bool d, bool w, bool t) {
-    return TTankEntry{7, 14, address, h, v, d, w, t};
+    return TTankEntry{7, 14, address, {h, v, d, w, t}};
 }
 
 // The check boxes by what they say on screen.
@@ -53,7 +53,7 @@ void ClickButton(QDialog& dialog, const char* name) { Click(Control<QPushButton>
 TEST(TankEdit, EntryWithoutProbeOpensEmptyWithEveryParameterTicked) {
     for (std::int32_t address : {0, -3}) {
         TTankEntry entry = Entry(address, false, true, false, false, true);
-        OnNextModal([](QDialog& dialog) {
+        const NextModal next([](QDialog& dialog) {
             EXPECT_EQ(Control<QLineEdit>(dialog, "edNumber")->text(), QStringLiteral("14"));
             EXPECT_EQ(AddressBox(dialog)->text(), QString());
             for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) EXPECT_TRUE(box->isChecked()) << box->text().toStdString();
@@ -68,18 +68,18 @@ TEST(TankEdit, EntryWithoutProbeOpensEmptyWithEveryParameterTicked) {
 TEST(TankEdit, EachBoxShowsAndSetsItsOwnFlag) {
     struct Case {
         std::string_view box;
-        bool TTankEntry::*flag;
+        bool TMeasurementFlags::*flag;
     };
-    const Case cases[] = {{"Уровень"_cp, &TTankEntry::HasH},
-                          {"Объем"_cp, &TTankEntry::HasV},
-                          {"Плотность"_cp, &TTankEntry::HasD},
-                          {"Температура"_cp, &TTankEntry::HasT},
-                          {"Вода"_cp, &TTankEntry::HasW}};
+    const Case cases[] = {{"Уровень"_cp, &TMeasurementFlags::HasH},
+                          {"Объем"_cp, &TMeasurementFlags::HasV},
+                          {"Плотность"_cp, &TMeasurementFlags::HasD},
+                          {"Температура"_cp, &TMeasurementFlags::HasT},
+                          {"Вода"_cp, &TMeasurementFlags::HasW}};
     for (const Case& c : cases) {
         // Every flag but this one: the boxes show it, and toggling every box stores its inverse.
         TTankEntry entry = Entry(5, true, true, true, true, true);
-        entry.*c.flag = false;
-        OnNextModal([&](QDialog& dialog) {
+        entry.Measures.*c.flag = false;
+        const NextModal next([&](QDialog& dialog) {
             for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
                 EXPECT_EQ(box->isChecked(), box->text() != ToQString(c.box)) << box->text().toStdString();
                 Click(box);
@@ -87,7 +87,7 @@ TEST(TankEdit, EachBoxShowsAndSetsItsOwnFlag) {
             ClickButton(dialog, "btOk");
         });
         TTankEntry onlyThis = Entry(5, false, false, false, false, false);
-        onlyThis.*c.flag = true;
+        onlyThis.Measures.*c.flag = true;
         EXPECT_TRUE(EditTank(entry, nullptr));
         EXPECT_EQ(entry, onlyThis) << cp1251::ToUtf8(c.box);
     }
@@ -149,7 +149,7 @@ TEST(TankEdit, ConfirmedEditsReachTheEntry) {
     };
     for (const Case& c : cases) {
         TTankEntry entry = c.before;
-        OnNextModal(c.user);
+        const NextModal next(c.user);
         EXPECT_TRUE(EditTank(entry, nullptr)) << c.name;
         EXPECT_EQ(entry, c.after) << c.name;
     }
@@ -175,12 +175,12 @@ TEST(TankEdit, LeavingWithoutOkKeepsTheEntry) {
         {"Cancel clicked", [](QDialog& d) { ClickButton(d, "btCancel"); }},
         {"close box", [](QDialog& d) { d.close(); }},
     };
-    const int expectedResult[] = {mrCancel, mrCancel, mrCancel, mrCancel, mrClosed};
+    const int expectedResult[] = {kResultCancel, kResultCancel, kResultCancel, kResultCancel, kResultCloseBox};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const TTankEntry before = Entry(6, true, false, true, false, true);
         TTankEntry entry = before;
         int result = 0;
-        OnNextModal([&](QDialog& d) {
+        const NextModal next([&](QDialog& d) {
             TypeAddress(d, "250");
             for (QCheckBox* box : d.findChildren<QCheckBox*>()) Click(box);
             AddressBox(d)->setFocus();
@@ -196,7 +196,7 @@ TEST(TankEdit, LeavingWithoutOkKeepsTheEntry) {
 TEST(TankEdit, CheckBoxesReadTopToBottomInTheirScreenOrder) {
     TTankEntry entry = Entry(1, true, true, true, true, true);
     std::vector<QString> texts;
-    OnNextModal([&](QDialog& d) {
+    const NextModal next([&](QDialog& d) {
         std::vector<QCheckBox*> boxes;
         for (QCheckBox* box : d.findChildren<QCheckBox*>()) boxes.push_back(box);
         std::sort(boxes.begin(), boxes.end(), [](QCheckBox* a, QCheckBox* b) { return a->y() < b->y(); });
@@ -212,7 +212,7 @@ TEST(TankEdit, CheckBoxesReadTopToBottomInTheirScreenOrder) {
 TEST(TankEdit, TabFollowsTheBuildOrderAndSkipsTheNumberBox) {
     TTankEntry entry = Entry(1, true, true, true, true, true);
     QStringList visited;
-    OnNextModal([&](QDialog& d) {
+    const NextModal next([&](QDialog& d) {
         visited << test::FocusedName(d);
         for (int i = 0; i < 8; ++i) {
             PressKey(d, Qt::Key_Tab);
@@ -229,7 +229,7 @@ TEST(TankEdit, TabFollowsTheBuildOrderAndSkipsTheNumberBox) {
 
 TEST(TankEdit, AddressBoxTakesAnyNumberOfDigitsOnly) {
     TTankEntry entry = Entry(0, true, true, true, true, true);
-    OnNextModal([](QDialog& d) {
+    const NextModal next([](QDialog& d) {
         QTest::keyClicks(AddressBox(d), QStringLiteral("1a2-3 4.5"));
         EXPECT_EQ(AddressBox(d)->text(), QStringLiteral("12345"));
         QTest::keyClicks(AddressBox(d), QStringLiteral("67890123456789"));
@@ -252,7 +252,7 @@ TEST(TankEdit, OpensCentredOnTheScreenNotOverItsOwner) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     TTankEntry entry = Entry(1, true, true, true, true, true);
     QPoint offCentre(-1000, -1000);
-    OnNextModal([&](QDialog& d) {
+    const NextModal next([&](QDialog& d) {
         offCentre = d.geometry().center() - d.screen()->availableGeometry().center();
         ClickButton(d, "btCancel");
     });
