@@ -10,8 +10,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "common/refcounted.h"
 #include "host/module.h"
+#include "host/refcounted.h"
 
 namespace levrano::bench {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "common/intf_ptr.h"
-#include "host-kit/host_objects.h"
 #include "host/cportIntf.h"
+#include "host/host_objects.h"
+#include "host/intf_ptr.h"
 #include "serial/termios_port.h"
 
 namespace levrano::bench {

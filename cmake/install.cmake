@@ -10,20 +10,13 @@ set(LEVRANO_MODULE_NAME liblevrano.so.${PROJECT_VERSION_MAJOR})
 install(TARGETS levrano LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
 install(TARGETS levrano-station levrano-configurator levrano-gauge-sim levrano-scan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The host SDK under include/levrano/, keeping the folders the headers include each other by.
-# Beside the interfaces: the interface pointer, the counted base and the Windows-1251 texts the
-# host guide's example uses, and the host kit's bases for the slots a module never calls.
+# The host SDK: the headers of src/host/ under include/levrano/host/, and the target levrano_host
+# (src/CMakeLists.txt) as Levrano::SDK. Nothing else of src/ is installed: the rest is the module's.
 set(LEVRANO_SDK_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/levrano)
 install(DIRECTORY src/host DESTINATION ${LEVRANO_SDK_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
-install(FILES src/common/cp1251.h src/common/exception.h src/common/intf_ptr.h src/common/refcounted.h
-        DESTINATION ${LEVRANO_SDK_INCLUDEDIR}/common)
-install(FILES tools/host-kit/host_objects.h DESTINATION ${LEVRANO_SDK_INCLUDEDIR}/host-kit)
-
-add_library(levrano_sdk INTERFACE)
-set_target_properties(levrano_sdk PROPERTIES EXPORT_NAME SDK)
-target_include_directories(levrano_sdk INTERFACE $<INSTALL_INTERFACE:${LEVRANO_SDK_INCLUDEDIR}>)
-target_compile_features(levrano_sdk INTERFACE cxx_std_20)
-install(TARGETS levrano_sdk EXPORT LevranoTargets)
+target_include_directories(levrano_host INTERFACE $<INSTALL_INTERFACE:${LEVRANO_SDK_INCLUDEDIR}>)
+set_target_properties(levrano_host PROPERTIES EXPORT_NAME SDK)
+install(TARGETS levrano_host EXPORT LevranoTargets)
 
 set(LEVRANO_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Levrano)
 install(EXPORT LevranoTargets NAMESPACE Levrano:: DESTINATION ${LEVRANO_CMAKEDIR})

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/cp1251.h"
 #include "common/measurement_flags.h"
+#include "host/cp1251.h"
 
 namespace levrano::config {
 

@@ -13,9 +13,9 @@
 #include <QTableView>
 
 #include "common/config_schema.h"
-#include "common/cp1251.h"
 #include "common/exception.h"
 #include "config/dialog_form.h"
+#include "host/cp1251.h"
 #include "platform/host_window.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"

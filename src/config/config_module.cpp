@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "common/config_schema.h"
-#include "common/cp1251.h"
 #include "common/exception.h"
-#include "common/intf_ptr.h"
-#include "common/refcounted.h"
 #include "config/config_dialog.h"
 #include "config/value_checks.h"
 #include "db/isc_database.h"
 #include "db/isc_query.h"
 #include "db/isc_transaction.h"
-#include "operator/setting_values.h"
-#include "operator/show_error.h"
+#include "host/cp1251.h"
+#include "host/intf_ptr.h"
+#include "host/refcounted.h"
 #include "platform/host_window.h"
 #include "platform/message_box.h"
+#include "platform/show_error.h"
 #include "platform/system_error.h"
+#include "settings/setting_values.h"
 #include "xml/xmldoc.h"
 
 namespace levrano {

@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "common/cp1251.h"
+#include "common/str_to_int32.h"
 #include "config/dialog_form.h"
+#include "host/cp1251.h"
 #include "platform/qt_text.h"
-#include "xml/xmldoc.h"
 
 namespace levrano {
 

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "common/cp1251.h"
-#include "operator/setting_values.h"
+#include "host/cp1251.h"
+#include "settings/setting_values.h"
 
 namespace levrano::config {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/cp1251.h"
 #include "common/exception.h"
 #include "db/isc_api.h"
+#include "host/cp1251.h"
 #include "platform/dynlib.h"
 #include "platform/message_box.h"
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/str_to_int32.h"
 #include "db/field_text.h"
 #include "db/isc_query.h"
 #include "db/sql_descriptor.h"
 #include "platform/locale_format.h"
-#include "xml/xmldoc.h"
 
 namespace levrano {
 

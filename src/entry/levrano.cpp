@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "common/cp1251.h"
 #include "common/exception.h"
-#include "common/intf_ptr.h"
 #include "config/config_module.h"
 #include "host/configIntf.h"
+#include "host/cp1251.h"
+#include "host/intf_ptr.h"
 #include "operator/operator_module.h"
 #include "xml/xmldoc.h"
 

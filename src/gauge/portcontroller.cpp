@@ -4,8 +4,8 @@
 #include <string>
 #include <system_error>
 
-#include "common/cp1251.h"
 #include "common/exception.h"
+#include "host/cp1251.h"
 #include "platform/system_error.h"
 
 namespace levrano {

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/cp1251.h"
-#include "common/intf_ptr.h"
+#include "host/cp1251.h"
 #include "host/cportIntf.h"
+#include "host/intf_ptr.h"
 #include "platform/event.h"
 
 namespace levrano {
@@ -70,6 +70,8 @@ public:
     std::int32_t Delay = 0;
 
 protected:
+    // Hooks around every poll, on the polling thread, for a controller that must prepare or
+    // settle the line per probe; nothing overrides them yet, so both do nothing here.
     virtual void BeforePoll(TSensor* sensor);
     virtual void AfterPoll(TSensor* sensor);
 

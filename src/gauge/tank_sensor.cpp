@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 #include "platform/event.h"
 
 namespace levrano {

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/intf_ptr.h"
 #include "common/measurement_flags.h"
 #include "gauge/portcontroller.h"
 #include "host/OperatorIntf.h"
+#include "host/intf_ptr.h"
 
 namespace levrano {
 

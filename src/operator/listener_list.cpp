@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "common/intf_ptr.h"
+#include "host/intf_ptr.h"
 
 namespace levrano {
 

@@ -6,14 +6,15 @@
 #include <string_view>
 
 #include "common/config_schema.h"
-#include "common/cp1251.h"
 #include "common/exception.h"
+#include "common/intf_cast.h"
 #include "gauge/portcontroller.h"
 #include "gauge/tank_sensor.h"
+#include "host/cp1251.h"
 #include "host/cportIntf.h"
 #include "operator/refresh_scope.h"
-#include "operator/setting_values.h"
 #include "operator/tank_adapter.h"
+#include "settings/setting_values.h"
 #include "xml/xmldoc.h"
 
 namespace levrano {
@@ -123,7 +124,7 @@ void TModule::ServeTanks(TXmlNode* tanks, IOperatorApplication* application) {
     // A host may hand out a fresh list at every call: each one is used once and let go.
     const std::int32_t count = Required(application->GetTanks())->GetCount();
     for (std::int32_t i = 0; i < count; ++i) {
-        const IntfPtr<ITank> tank = Required(Required(application->GetTanks())->GetItem(i)).Cast<ITank>();
+        const IntfPtr<ITank> tank = Cast<ITank>(Required(Required(application->GetTanks())->GetItem(i)));
         TMeasurementFlags flags;
         const std::int64_t address = byPosition ? i + 1 : ConfiguredAddress(tanks, tank->GetTankId(), flags);
         if (address > 0) Serve(application, tank.get(), address, flags);
@@ -164,7 +165,7 @@ void TModule::Serve(IOperatorApplication* application, ITank* tank, std::int64_t
 
 void TModule::SetUpPort(TXmlDocument& document, IOperatorApplication* application) {
     const std::int32_t number = ReadInteger(&document, config::kPort, config::kPortNumber, config::kDefaultPortNumber);
-    const auto provider = Required(application->GetService(0, IID_ICPortProvider, number)).Cast<ICPortProvider>();
+    const auto provider = Cast<ICPortProvider>(Required(application->GetService(0, IID_ICPortProvider, number)));
     Port = Required(provider->GetPort());
 
     const std::int32_t rtsControl =

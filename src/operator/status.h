@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/refcounted.h"
 #include "host/OperatorIntf.h"
+#include "host/refcounted.h"
 
 namespace levrano {
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "common/intf_ptr.h"
-#include "common/refcounted.h"
 #include "gauge/tank_sensor.h"
 #include "host/OperatorIntf.h"
+#include "host/intf_ptr.h"
+#include "host/refcounted.h"
 #include "operator/listener_list.h"
 #include "platform/timer.h"
 

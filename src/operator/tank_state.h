@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "common/intf_ptr.h"
-#include "common/refcounted.h"
 #include "host/OperatorIntf.h"
+#include "host/intf_ptr.h"
+#include "host/refcounted.h"
 
 namespace levrano {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 #include "platform/system_error.h"
 
 namespace levrano {

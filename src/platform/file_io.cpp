@@ -17,7 +17,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 
 namespace levrano {
 

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 #include "platform/host_window.h"
 #include "platform/qt_text.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 
 namespace levrano {
 

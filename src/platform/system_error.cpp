@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 
 namespace levrano {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 
 namespace levrano {
 

@@ -1,8 +1,8 @@
 // Loading and saving whole configuration files.
 #include <ostream>
 
-#include "common/cp1251.h"
 #include "common/exception.h"
+#include "host/cp1251.h"
 #include "platform/file_io.h"
 #include "platform/system_error.h"
 #include "xml/xmldoc.h"

@@ -7,7 +7,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "common/cp1251.h"
+#include "common/str_to_int32.h"
+#include "host/cp1251.h"
 #include "xml/xml_encoding.h"
 #include "xml/xmldoc.h"
 

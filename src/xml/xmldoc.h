@@ -146,9 +146,6 @@ void WriteString(TXmlNode* node, std::string_view section, std::string_view key,
 void WriteInteger(TXmlNode* node, std::string_view section, std::string_view key, std::int32_t value);
 void WriteBool(TXmlNode* node, std::string_view section, std::string_view key, bool value);
 
-// Optional sign, then leading decimal digits in wrapping 32-bit arithmetic; no digits give 0.
-std::int32_t StrToInt32(std::string_view text);
-
 // Reader and writer.
 std::unique_ptr<TXmlDocument> LoadXmlDocument(const std::string& path);  // raises Exception, code 0
 bool SaveXmlDocument(const TXmlDocument* document, const std::string& path);  // replaces the file atomically

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 #include "xml/xml_encoding.h"
 #include "xml/xmldoc.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/refcounted.h"
 #include "host/cportIntf.h"
+#include "host/refcounted.h"
 
 namespace levrano::test {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/cp1251.h"
-#include "common/intf_ptr.h"
+#include "host/cp1251.h"
+#include "host/intf_ptr.h"
 
 namespace levrano::test {
 

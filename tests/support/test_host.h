@@ -37,10 +37,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/intf_ptr.h"
 #include "host/OperatorIntf.h"
 #include "host/configIntf.h"
 #include "host/cportIntf.h"
+#include "host/intf_ptr.h"
 #include "host/module.h"
 
 namespace levrano::test {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "common/intf_ptr.h"
 #include "host/OperatorIntf.h"
 #include "host/configIntf.h"
+#include "host/intf_ptr.h"
 #include "host/module.h"
 
 namespace levrano::configurator {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 
 namespace levrano::configurator {
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "common/cp1251.h"
 #include "host-kit/firebird_client.h"
+#include "host/cp1251.h"
 
 namespace levrano::configurator {
 

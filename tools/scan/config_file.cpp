@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "common/config_schema.h"
-#include "operator/setting_values.h"
+#include "settings/setting_values.h"
 #include "xml/xmldoc.h"
 
 namespace levrano::scan {

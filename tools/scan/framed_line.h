@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "common/intf_ptr.h"
-#include "common/refcounted.h"
 #include "gauge-sim/frame_format.h"
 #include "host/cportIntf.h"
+#include "host/intf_ptr.h"
+#include "host/refcounted.h"
 
 namespace levrano::scan {
 

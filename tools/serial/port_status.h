@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "common/refcounted.h"
 #include "host/OperatorIntf.h"
+#include "host/refcounted.h"
 
 namespace levrano::serial {
 

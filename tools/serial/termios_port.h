@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "common/intf_ptr.h"
-#include "common/refcounted.h"
 #include "host/cportIntf.h"
+#include "host/intf_ptr.h"
+#include "host/refcounted.h"
 #include "serial/line_settings.h"
 
 namespace levrano::serial {

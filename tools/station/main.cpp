@@ -11,12 +11,12 @@
 #include <iostream>
 #include <string_view>
 
-#include "common/cp1251.h"
-#include "common/refcounted.h"
 #include "host-kit/credentials.h"
 #include "host-kit/paths.h"
 #include "host-kit/stop_signals.h"
+#include "host/cp1251.h"
 #include "host/module.h"
+#include "host/refcounted.h"
 #include "station/empty_config.h"
 #include "station/foreign_ids.h"
 #include "station/journal.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/cp1251.h"
-#include "common/refcounted.h"
+#include "host/cp1251.h"
+#include "host/refcounted.h"
 #include "station/empty_config.h"
 
 namespace levrano::station {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "common/intf_ptr.h"
+#include "host/intf_ptr.h"
 #include "host/module.h"
 #include "station/station_host.h"
 

@@ -5,7 +5,7 @@
 #include <locale>
 #include <stdexcept>
 
-#include "common/intf_ptr.h"
+#include "host/intf_ptr.h"
 
 namespace levrano::station {
 

@@ -7,7 +7,7 @@
 
 #include <exception>
 
-#include "common/refcounted.h"
+#include "host/refcounted.h"
 #include "serial/termios_port.h"
 
 namespace levrano::station {

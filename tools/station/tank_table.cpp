@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "common/cp1251.h"
-#include "common/intf_ptr.h"
+#include "host/cp1251.h"
+#include "host/intf_ptr.h"
 
 namespace levrano::station {
 

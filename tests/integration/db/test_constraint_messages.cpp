@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "common/cp1251.h"
 #include "common/exception.h"
 #include "db_session.h"
+#include "host/cp1251.h"
 
 namespace levrano::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 #include "platform/system_error.h"
 #include "support/scripted_port.h"
 #include "support/test_host.h"

@@ -23,8 +23,8 @@
 #include <iterator>
 #include <string>
 
-#include "common/refcounted.h"
 #include "gauge-sim/gauge_frames.h"
+#include "host/refcounted.h"
 #include "support/scripted_port.h"
 #include "support/test_host.h"
 

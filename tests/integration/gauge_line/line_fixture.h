@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
-#include "common/intf_ptr.h"
 #include "gauge-sim/simulator.h"
 #include "gauge/tank_sensor.h"
+#include "host/intf_ptr.h"
 #include "serial/termios_port.h"
 
 namespace levrano::test {

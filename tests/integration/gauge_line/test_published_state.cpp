@@ -5,8 +5,8 @@
 #include <QTest>
 #include <cmath>
 
-#include "common/cp1251.h"
 #include "gauge-sim/command_line.h"
+#include "host/cp1251.h"
 #include "line_fixture.h"
 #include "operator/tank_adapter.h"
 #include "operator/tank_state.h"

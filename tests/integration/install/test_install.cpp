@@ -114,12 +114,12 @@ TEST_F(InstalledTree, HoldsTheModuleToolsManPagesServiceConfigurationAndSdkFinde
         EXPECT_TRUE(QFileInfo(Installed(tool)).isExecutable()) << tool;
 }
 
-// The SDK is the host interfaces and the few pieces beside them a host needs; no internals.
+// The SDK is one folder: the host interfaces and the few pieces beside them a host needs; none of
+// the module's internals (its Exception, say) are installed.
 TEST_F(InstalledTree, InstallsExactlyTheHostSdkHeaders) {
     const std::set<std::string> expected{
-        "common/cp1251.h",      "common/exception.h",  "common/intf_ptr.h",   "common/refcounted.h",
-        "host-kit/host_objects.h", "host/OperatorIntf.h", "host/abi.h",        "host/configIntf.h",
-        "host/cportIntf.h",     "host/module.h"};
+        "host/OperatorIntf.h", "host/abi.h",      "host/configIntf.h", "host/cp1251.h",    "host/cportIntf.h",
+        "host/host_objects.h", "host/intf_ptr.h", "host/module.h",     "host/refcounted.h"};
     const QDir sdk(Installed("include/levrano"));
     std::set<std::string> installed;
     for (const QString& folder : sdk.entryList(QDir::Dirs | QDir::NoDotAndDotDot))

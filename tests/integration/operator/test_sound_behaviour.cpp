@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 #include "operator_host.h"
 
 namespace levrano {

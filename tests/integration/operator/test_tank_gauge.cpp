@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 #include "operator_host.h"
 
 namespace levrano {

@@ -12,7 +12,7 @@ set(minimal_host_source ${CMAKE_CURRENT_BINARY_DIR}/operator_hosts/minimal_host.
 file(CONFIGURE OUTPUT ${minimal_host_source} CONTENT "${CMAKE_MATCH_1}" @ONLY)
 
 add_executable(levrano-minimal-host ${minimal_host_source})
-target_link_libraries(levrano-minimal-host PRIVATE levrano_host_kit levrano_serial Qt6::Core ${CMAKE_DL_LIBS})
+target_link_libraries(levrano-minimal-host PRIVATE levrano_host levrano_serial Qt6::Core ${CMAKE_DL_LIBS})
 
 target_link_libraries(${target} PRIVATE levrano_gauge_sim_lib)
 add_dependencies(${target} levrano-minimal-host levrano-station levrano)

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "common/cp1251.h"
-#include "common/intf_ptr.h"
+#include "host/cp1251.h"
+#include "host/intf_ptr.h"
 #include "operator/tank_state.h"
 #include "station/tank_table.h"
 

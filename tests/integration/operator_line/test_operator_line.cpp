@@ -5,8 +5,8 @@
 
 #include <QTest>
 
-#include "common/cp1251.h"
 #include "gauge-sim/simulator.h"
+#include "host/cp1251.h"
 #include "serial/termios_port.h"
 #include "support/tank_snapshot.h"
 #include "support/test_host.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/intf_ptr.h"
 #include "gauge-sim/simulator.h"
+#include "host/intf_ptr.h"
 #include "scan/framed_line.h"
 #include "scan/scanner.h"
 

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <optional>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 #include "platform/qt_text.h"
 
 namespace levrano::test {

@@ -9,8 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "common/cp1251.h"
 #include "configurator_session.h"
+#include "host/cp1251.h"
 #include "platform/system_error.h"
 
 namespace levrano {

@@ -2,8 +2,8 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
-#include "common/cp1251.h"
 #include "configurator_session.h"
+#include "host/cp1251.h"
 #include "platform/qt_text.h"
 
 namespace levrano {

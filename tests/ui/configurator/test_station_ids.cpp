@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <regex>
 
-#include "common/cp1251.h"
 #include "configurator_session.h"
+#include "host/cp1251.h"
 #include "platform/qt_text.h"
 
 namespace levrano {

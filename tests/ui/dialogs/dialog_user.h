@@ -13,8 +13,8 @@
 #include <ostream>
 #include <span>
 
-#include "common/cp1251.h"
 #include "config/config_dialog.h"
+#include "host/cp1251.h"
 #include "support/modal_hook.h"
 
 namespace levrano {

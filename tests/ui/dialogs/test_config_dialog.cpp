@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "common/cp1251.h"
 #include "config/config_dialog.h"
 #include "dialog_user.h"
+#include "host/cp1251.h"
 #include "platform/qt_text.h"
 
 namespace levrano {

@@ -2,8 +2,8 @@
 // filled to their levels; and the copy of a module state that the tile shows.
 #include <QImage>
 
-#include "common/cp1251.h"
-#include "common/intf_ptr.h"
+#include "host/cp1251.h"
+#include "host/intf_ptr.h"
 #include "operator/tank_state.h"
 #include "window_fixture.h"
 

@@ -1,10 +1,11 @@
 // What a host relies on from every module object: counted references, queries and identity.
 #include <gtest/gtest.h>
 
-#include "common/cp1251.h"
-#include "common/intf_ptr.h"
-#include "common/refcounted.h"
+#include "common/intf_cast.h"
 #include "host/OperatorIntf.h"
+#include "host/cp1251.h"
+#include "host/intf_ptr.h"
+#include "host/refcounted.h"
 
 namespace levrano {
 namespace {
@@ -65,7 +66,7 @@ TEST(IntfPtr, CastRaisesInterfaceNotSupported) {
     auto s = IntfPtr<IStatus>::Adopt(NewCounted<Probe>());
     EXPECT_FALSE(s.Query<ITankState>());
     try {
-        s.Cast<ITankState>();
+        Cast<ITankState>(s);
         FAIL() << "no exception";
     } catch (const Exception& e) {
         EXPECT_EQ("Interface not supported", e.Message());

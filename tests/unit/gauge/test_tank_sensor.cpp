@@ -4,9 +4,9 @@
 
 #include <future>
 
-#include "common/cp1251.h"
 #include "gauge-sim/gauge_frames.h"
 #include "gauge/tank_sensor.h"
+#include "host/cp1251.h"
 #include "support/scripted_port.h"
 
 namespace levrano {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "common/cp1251.h"
-#include "operator/setting_values.h"
+#include "host/cp1251.h"
+#include "settings/setting_values.h"
 #include "xml/xmldoc.h"
 
 namespace levrano {

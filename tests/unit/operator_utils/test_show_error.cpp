@@ -5,9 +5,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "common/cp1251.h"
-#include "operator/show_error.h"
+#include "host/cp1251.h"
 #include "platform/qt_text.h"
+#include "platform/show_error.h"
 #include "support/modal_hook.h"
 
 namespace levrano {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/cp1251.h"
-#include "common/intf_ptr.h"
+#include "host/cp1251.h"
+#include "host/intf_ptr.h"
 #include "operator/status.h"
 #include "support/test_host.h"
 

@@ -15,8 +15,8 @@
 #include <iterator>
 #include <set>
 
-#include "common/cp1251.h"
 #include "common/exception.h"
+#include "host/cp1251.h"
 #include "platform/system_error.h"
 #include "xml/xmldoc.h"
 #include "xml_test_support.h"

@@ -3,7 +3,8 @@
 
 #include <climits>
 
-#include "common/cp1251.h"
+#include "common/str_to_int32.h"
+#include "host/cp1251.h"
 #include "xml/xmldoc.h"
 #include "xml_test_support.h"
 

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 #include "xml/xmldoc.h"
 #include "xml_test_support.h"
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "common/cp1251.h"
 #include "host-kit/firebird_client.h"
+#include "host/cp1251.h"
 
 namespace levrano::station {
 

@@ -1,7 +1,7 @@
 #include "station/window/tank_reading.h"
 
-#include "common/cp1251.h"
-#include "common/intf_ptr.h"
+#include "host/cp1251.h"
+#include "host/intf_ptr.h"
 
 namespace levrano::station {
 

@@ -1,5 +1,6 @@
-// Base of every module object handed to a host: one atomic reference count, deletion at the
-// last release, and QueryInterface answering IInterface and each listed interface.
+// Base of every object handed across the boundary, the module's and a host's alike: one atomic
+// reference count, deletion at the last release, and QueryInterface answering IInterface and each
+// listed interface.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "operator/show_error.h"
+#include "platform/show_error.h"
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 #include "platform/message_box.h"
 
 namespace levrano {

@@ -1,9 +1,10 @@
-// Holds one counted reference to an interface and releases it on scope exit.
+// Holds one counted reference to an interface and releases it on scope exit. Part of the host
+// SDK: the module holds every interface reference through it, and so may a host.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
-#include "common/exception.h"
 #include "host/abi.h"
 
 namespace levrano {
@@ -54,14 +55,6 @@ public:
         void* out = nullptr;
         if (p_->QueryInterface(InterfaceId<U>::value, &out) != kOk || !out) return {};
         return IntfPtr<U>::Adopt(static_cast<U*>(out));
-    }
-
-    // As Query, but a missing interface is the run-time error of a failed cast.
-    template <typename U>
-    IntfPtr<U> Cast() const {
-        IntfPtr<U> r = Query<U>();
-        if (!r) throw Exception("Interface not supported");
-        return r;
     }
 
 private:

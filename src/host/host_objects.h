@@ -2,16 +2,16 @@
 // the last release, QueryInterface answering IInterface and the object's interface, and every
 // operation that the module never calls implemented as a no-op, so that a host writes only the
 // operations it serves. Derive, implement the pure operations that remain, create with
-// NewCounted (src/common/refcounted.h) or `new` followed by AddRef.
+// NewCounted (host/refcounted.h) or `new` followed by AddRef.
 #pragma once
 
 #include <functional>
 #include <utility>
 #include <vector>
 
-#include "common/intf_ptr.h"
-#include "common/refcounted.h"
 #include "host/OperatorIntf.h"
+#include "host/intf_ptr.h"
+#include "host/refcounted.h"
 
 namespace levrano::host_kit {
 

@@ -1,6 +1,6 @@
-#include "operator/setting_values.h"
+#include "settings/setting_values.h"
 
-#include "common/cp1251.h"
+#include "host/cp1251.h"
 #include "xml/xmldoc.h"
 
 namespace levrano {
