@@ -3,7 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "gauge-sim/command_line.h"
 
@@ -49,19 +55,35 @@ TEST(SimulatorCommandLine, HelpAndVersionNeedNoProbe) {
     EXPECT_EQ(cli::Asked::Version, ParseCommandLine({"--version"}).asked);
 }
 
-TEST(SimulatorProgram, NamesItselfOnceAndTellsItsVersion) {
-    QProcess sim;
-    sim.start(LEVRANO_BINARY_DIR "/tools/gauge-sim/levrano-gauge-sim", {"--trace"});
-    ASSERT_TRUE(sim.waitForFinished(20'000));
-    EXPECT_EQ(2, sim.exitCode());
-    EXPECT_EQ("levrano-gauge-sim: no probe: give at least one --probe\n(--help lists the options)\n",
-              sim.readAllStandardError().toStdString());
+// The simulator's exit status and what it wrote on `stream` (1 or 2). Through the shell, as
+// SimulatorProgram.HelpAndBadOptions runs it: QProcess's clone() is beyond ThreadSanitizer, which
+// runs this program too.
+struct SimulatorRun {
+    int status = -1;
+    std::string text;
+};
 
-    sim.start(LEVRANO_BINARY_DIR "/tools/gauge-sim/levrano-gauge-sim", {"--version"});
-    ASSERT_TRUE(sim.waitForFinished(20'000));
-    EXPECT_EQ(0, sim.exitCode());
-    EXPECT_THAT(sim.readAllStandardOutput().toStdString(),
-                testing::MatchesRegex("levrano-gauge-sim [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+SimulatorRun RunSimulator(const std::string& arguments, int stream) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("levrano-sim-" + std::to_string(::getpid()) + ".txt");
+    const std::string program = LEVRANO_BINARY_DIR "/tools/gauge-sim/levrano-gauge-sim";
+    const int status =
+        std::system((program + " " + arguments + " " + std::to_string(stream) + "> " + file.string()).c_str());
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(file);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+TEST(SimulatorProgram, NamesItselfOnceAndTellsItsVersion) {
+    const SimulatorRun mistake = RunSimulator("--trace", 2);
+    EXPECT_EQ(2, mistake.status);
+    EXPECT_EQ("levrano-gauge-sim: no probe: give at least one --probe\n(--help lists the options)\n", mistake.text);
+
+    const SimulatorRun version = RunSimulator("--version", 1);
+    EXPECT_EQ(0, version.status);
+    EXPECT_THAT(version.text, testing::MatchesRegex("levrano-gauge-sim [0-9]+\\.[0-9]+\\.[0-9]+\n"));
 }
 
 }  // namespace
