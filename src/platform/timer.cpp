@@ -32,10 +32,10 @@ public:
     // Falls due after `interval` (at least a nanosecond: a zero time would stop it).
     void Start(std::chrono::milliseconds interval) const {
         const auto ms = interval.count();
-        itimerspec spec{};
-        spec.it_value = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000};
-        if (ms == 0) spec.it_value.tv_nsec = 1;
-        if (::timerfd_settime(fd_, 0, &spec, nullptr) != 0)
+        itimerspec due{};
+        due.it_value = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000};
+        if (ms == 0) due.it_value.tv_nsec = 1;
+        if (::timerfd_settime(fd_, 0, &due, nullptr) != 0)
             throw std::system_error(errno, std::generic_category(), "one-shot timer: arm");
     }
 
