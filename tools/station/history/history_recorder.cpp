@@ -17,15 +17,15 @@ HistoryRecorder::~HistoryRecorder() {
 }
 
 void HistoryRecorder::Record(HistoryRecord record) {
+    bool wasEmpty = false;
     {
         std::lock_guard lock(mutex_);
-        if (queue_.size() >= pacing_.kept) {
-            queue_.pop_front();
-            ++dropped_;
-        }
+        wasEmpty = queue_.empty();
         queue_.push_back(std::move(record));
+        DropBeyondKept();
     }
-    wakeup_.notify_one();
+    // The writer waits for a first state only; while it gathers a batch, more need not wake it.
+    if (wasEmpty) wakeup_.notify_one();
 }
 
 void HistoryRecorder::Run() {
@@ -79,6 +79,10 @@ std::vector<HistoryRecord> HistoryRecorder::NextBatch(bool failing, bool& stoppi
 void HistoryRecorder::PutBack(std::vector<HistoryRecord> batch) {
     std::lock_guard lock(mutex_);
     queue_.insert(queue_.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    DropBeyondKept();
+}
+
+void HistoryRecorder::DropBeyondKept() {
     while (queue_.size() > pacing_.kept) {
         queue_.pop_front();
         ++dropped_;

@@ -49,6 +49,8 @@ private:
     // The next batch, after waiting for states or for the stop; empty when stopping with none.
     std::vector<HistoryRecord> NextBatch(bool failing, bool& stopping);
     void PutBack(std::vector<HistoryRecord> batch);
+    // The oldest states go, counted, while more than `kept` wait. Called with mutex_ held.
+    void DropBeyondKept();
     void Write(const std::vector<HistoryRecord>& batch);
     std::size_t TakeDropped();
 
