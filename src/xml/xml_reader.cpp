@@ -66,17 +66,39 @@ constexpr bool IsQuote(unsigned char c) {
     return c == '"' || c == '\'';
 }
 
+// The skipping functions below return the first byte at or after `from` that ends the run
+// (a stop byte), or the input's end. Blanks, attribute values and declarations are most of a
+// file's bytes, and the byte-wise loops were most of its reading: runs are taken 16 bytes at a
+// time where the processor allows, and a block's mask gives the stop's exact place, so bytes are
+// tested one by one only in the last few bytes of the input. The runs are short (a name, a value,
+// the blanks between attributes), so each is inlined: a call would cost as much as the scan.
+template <class TIsStop>
+std::size_t SkipBytes(std::string_view input, std::size_t from, TIsStop isStop) {
+    while (from < input.size() && !isStop(input[from])) ++from;
+    return from;
+}
+
+bool IsNotBlank(char c) {
+    return !kBlank(c);
+}
+
+bool IsNotNameChar(char c) {
+    return !kNameChar(c);
+}
+
+template <char... Stops>
+bool IsAnyOf(char c) {
+    return ((c == Stops) || ...);
+}
+
 #if defined(__SSE2__)
-// Runs over 16 bytes at a time while none of them is a stop byte; returns where the block with
-// a stop byte begins, or where fewer than 16 bytes are left. Blanks, attribute values and
-// declarations are most of a file's bytes, and the byte-wise loops were most of its reading.
-template <class TStopMask>
-std::size_t SkipBlocks(std::string_view input, std::size_t from, TStopMask stops) {
+template <class TIsStop, class TStopMask>
+[[gnu::always_inline]] inline std::size_t SkipToStop(std::string_view input, std::size_t from, TIsStop isStop, TStopMask stops) {
     for (; from + 16 <= input.size(); from += 16) {
         const unsigned mask = stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data() + from)));
         if (mask != 0) return from + static_cast<std::size_t>(std::countr_zero(mask));
     }
-    return from;
+    return SkipBytes(input, from, isStop);
 }
 
 // The stop bits of a block whose member bytes are skipped.
@@ -84,16 +106,16 @@ unsigned NonMembers(__m128i members) {
     return ~static_cast<unsigned>(_mm_movemask_epi8(members)) & 0xFFFFu;
 }
 
-std::size_t SkipBlankBlocks(std::string_view input, std::size_t from) {
-    return SkipBlocks(input, from, [](__m128i block) {
+[[gnu::always_inline]] inline std::size_t SkipBlankRun(std::string_view input, std::size_t from) {
+    return SkipToStop(input, from, IsNotBlank, [](__m128i block) {
         return NonMembers(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))),
                                        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')))));
     });
 }
 
 template <char... Stops>
-std::size_t SkipBlocksUntilAny(std::string_view input, std::size_t from) {
-    return SkipBlocks(input, from, [](__m128i block) {
+[[gnu::always_inline]] inline std::size_t SkipUntilAnyOf(std::string_view input, std::size_t from) {
+    return SkipToStop(input, from, IsAnyOf<Stops...>, [](__m128i block) {
         __m128i any = _mm_setzero_si128();
         ((any = _mm_or_si128(any, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
         return static_cast<unsigned>(_mm_movemask_epi8(any));
@@ -106,8 +128,8 @@ __m128i InRange(__m128i block, char low, char high) {
     return _mm_cmpeq_epi8(_mm_subs_epu8(offset, _mm_set1_epi8(static_cast<char>(high - low))), _mm_setzero_si128());
 }
 
-std::size_t SkipNameBlocks(std::string_view input, std::size_t from) {
-    return SkipBlocks(input, from, [](__m128i block) {
+[[gnu::always_inline]] inline std::size_t SkipNameRun(std::string_view input, std::size_t from) {
+    return SkipToStop(input, from, IsNotNameChar, [](__m128i block) {
         // Setting bit 5 folds "A".."Z" onto "a".."z" and takes no other byte into that range.
         const __m128i letter = InRange(_mm_or_si128(block, _mm_set1_epi8(0x20)), 'a', 'z');
         return NonMembers(_mm_or_si128(_mm_or_si128(letter, InRange(block, '0', '9')),
@@ -132,21 +154,21 @@ std::size_t CountFeeds(std::string_view text) {
     return feeds + static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), '\n'));
 }
 #else
-std::size_t SkipBlankBlocks(std::string_view, std::size_t from) {
-    return from;
+std::size_t SkipBlankRun(std::string_view input, std::size_t from) {
+    return SkipBytes(input, from, IsNotBlank);
 }
 
-std::size_t SkipNameBlocks(std::string_view, std::size_t from) {
-    return from;
+template <char... Stops>
+std::size_t SkipUntilAnyOf(std::string_view input, std::size_t from) {
+    return SkipBytes(input, from, IsAnyOf<Stops...>);
+}
+
+std::size_t SkipNameRun(std::string_view input, std::size_t from) {
+    return SkipBytes(input, from, IsNotNameChar);
 }
 
 std::size_t CountFeeds(std::string_view text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
-template <char...>
-std::size_t SkipBlocksUntilAny(std::string_view, std::size_t from) {
-    return from;
 }
 #endif
 
@@ -337,12 +359,6 @@ private:
         return from;
     }
 
-    template <class TClass>
-    std::size_t SkipWhile(std::size_t from, const TClass& inClass) const {
-        while (from < input_.size() && inClass(input_[from])) ++from;
-        return from;
-    }
-
     std::size_t SkipUntil(std::size_t from, char stop) const {
         const std::size_t found = input_.find(stop, from);
         return found == std::string_view::npos ? input_.size() : found;
@@ -350,13 +366,11 @@ private:
 
     template <char... Stops>
     std::size_t SkipUntilAny(std::size_t from) const {
-        from = SkipBlocksUntilAny<Stops...>(input_, from);
-        while (from < input_.size() && ((input_[from] != Stops) && ...)) ++from;
-        return from;
+        return SkipUntilAnyOf<Stops...>(input_, from);
     }
 
-    std::size_t SkipBlanks(std::size_t from) const { return SkipWhile(SkipBlankBlocks(input_, from), kBlank); }
-    std::size_t SkipName(std::size_t from) const { return SkipWhile(SkipNameBlocks(input_, from), kNameChar); }
+    std::size_t SkipBlanks(std::size_t from) const { return SkipBlankRun(input_, from); }
+    std::size_t SkipName(std::size_t from) const { return SkipNameRun(input_, from); }
 
     // The usual forms of markup, each read in one go with the same result as byte by byte: a
     // start tag's name, its attributes, and the "/>" of an empty element. False, with nothing
@@ -411,7 +425,8 @@ private:
 
     // The usual form of an attribute, name="value", read in one go with the same result as byte
     // by byte. False, with nothing read, for any other form: the byte machine then takes it.
-    bool ReadPlainAttribute(std::size_t& read) {
+    // Inlined into the loop over a tag's attributes: a call each costs more than its scanning.
+    [[gnu::always_inline]] bool ReadPlainAttribute(std::size_t& read) {
         const std::size_t nameEnd = SkipName(read);
         if (nameEnd + 1 >= input_.size() || input_[nameEnd] != '=' || !IsQuote(static_cast<unsigned char>(input_[nameEnd + 1]))) return false;
         const std::size_t valueBegin = nameEnd + 2;

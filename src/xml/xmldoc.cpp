@@ -17,10 +17,6 @@ constexpr std::size_t kFirstChildCapacity = 4;
 constexpr std::size_t kFirstAttributeCapacity = 7;  // a tank entry's seven attributes fit
 constexpr std::size_t kRecursionLimit = 256;
 
-bool TakesAttributes(const TXmlNode* node) {
-    return node && (node->Kind == xnDocument || node->Kind == xnElement);
-}
-
 TXmlNode* FindChild(const TXmlNode* node, std::string_view name) {
     if (!node->Children) return nullptr;
     for (const auto& child : *node->Children)
@@ -70,12 +66,6 @@ void TXmlNodeList::Grow() {
     capacity_ = static_cast<std::uint32_t>(capacity);
 }
 
-TXmlNode::TXmlNode(TXmlNode* parent, TXmlNodeKind kind, std::string_view name, std::string_view text, TXmlArena& arena)
-    : Parent(parent), Kind(kind), arena_(&arena) {
-    Name.Assign(name, arena);
-    Text.Assign(text, arena);
-}
-
 // Frees everything the node owns, last made first: the arena then hands the blocks out again in
 // the order in which they were first filled, which keeps a document's nodes in memory order.
 // Nesting depth comes from the file: below kRecursionLimit levels the subtree is freed by
@@ -113,10 +103,6 @@ TXmlNode::~TXmlNode() {
     }
 }
 
-void* TXmlNode::operator new(std::size_t size, TXmlArena& arena) {
-    return arena.Allocate(size);
-}
-
 void TXmlNode::operator delete(void* block, TXmlArena& arena) noexcept {
     arena.Release(block, sizeof(TXmlNode));
 }
@@ -135,19 +121,9 @@ void TXmlNode::MakeRoomForChild() {
         Children.reset(new (*arena_) TXmlNodeList(*arena_, Kind == xnAttributes ? kFirstAttributeCapacity : kFirstChildCapacity));
 }
 
-TXmlNode* TXmlNode::AppendChild(TXmlNodeKind kind, std::string_view name, std::string_view text) {
-    if (!Children || Children->Full()) MakeRoomForChild();
-    return Children->Place(new (*arena_) TXmlNode(this, kind, name, text, *arena_));
-}
-
 void TXmlNode::MakeAttributeContainer() {
     Attributes.reset(new (*arena_) TXmlNode(this, xnAttributes, {}, {}, *arena_));
     Attributes->Name.AssignStatic(kAttributesName, *arena_);
-}
-
-TXmlNode* TXmlNode::AttributeContainer() {
-    if (!Attributes) MakeAttributeContainer();
-    return Attributes.get();
 }
 
 TXmlArenaOwner::TXmlArenaOwner() : ownArena_(std::make_unique<TXmlArena>()) {}
@@ -167,19 +143,6 @@ TXmlDocument::~TXmlDocument() {
 
 std::unique_ptr<TXmlDocument> NewXmlDocument() {
     return std::make_unique<TXmlDocument>();
-}
-
-TXmlNode* AddChild(TXmlNode* node, TXmlNodeKind kind, std::string_view name, std::string_view text) {
-    return node ? node->AppendChild(kind, name, text) : nullptr;
-}
-
-TXmlNode* AddElement(TXmlNode* node, std::string_view name, std::string_view text) {
-    return AddChild(node, xnElement, name, text);
-}
-
-TXmlNode* AddAttribute(TXmlNode* node, std::string_view name, std::string_view value) {
-    if (!TakesAttributes(node)) return nullptr;
-    return node->AttributeContainer()->AppendChild(xnAttribute, name, value);
 }
 
 void SetName(TXmlNode* node, std::string_view name) {

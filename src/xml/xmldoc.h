@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xml/xml_arena.h"
 #include "xml/xml_text.h"
 
 namespace levrano {
@@ -86,11 +87,14 @@ private:
     friend TXmlNode* AddAttribute(TXmlNode* node, std::string_view name, std::string_view value);
 
     TXmlNode(TXmlNode* parent, TXmlNodeKind kind, std::string_view name, std::string_view text, TXmlArena& arena);
-    static void* operator new(std::size_t size, TXmlArena& arena);
+    static void* operator new(std::size_t size, TXmlArena& arena) { return arena.Allocate(size); }
     static void operator delete(void* block, TXmlArena& arena) noexcept;  // when the constructor throws
     TXmlNode* AppendChild(TXmlNodeKind kind, std::string_view name, std::string_view text);
     [[gnu::noinline]] void MakeRoomForChild();
-    TXmlNode* AttributeContainer();
+    TXmlNode* AttributeContainer() {
+        if (!Attributes) MakeAttributeContainer();
+        return Attributes.get();
+    }
     [[gnu::noinline]] void MakeAttributeContainer();
     static void FreeOwned(TXmlNode& node, std::size_t depth, std::vector<std::unique_ptr<TXmlNode>>& deeper);
 
@@ -123,11 +127,36 @@ public:
     std::int32_t ErrorCode = 0;
 };
 
+// Making a node is written here, so that it is inlined into the reader, which makes one for every
+// attribute of a file: a call each, with its saved registers, was a tenth of the reading.
+inline TXmlNode::TXmlNode(TXmlNode* parent, TXmlNodeKind kind, std::string_view name, std::string_view text, TXmlArena& arena)
+    : Parent(parent), Kind(kind), arena_(&arena) {
+    Name.Assign(name, arena);
+    Text.Assign(text, arena);
+}
+
+inline TXmlNode* TXmlNode::AppendChild(TXmlNodeKind kind, std::string_view name, std::string_view text) {
+    if (!Children || Children->Full()) MakeRoomForChild();
+    return Children->Place(new (*arena_) TXmlNode(this, kind, name, text, *arena_));
+}
+
 // Building and walking the tree.
 std::unique_ptr<TXmlDocument> NewXmlDocument();
-TXmlNode* AddChild(TXmlNode* node, TXmlNodeKind kind, std::string_view name, std::string_view text);
-TXmlNode* AddElement(TXmlNode* node, std::string_view name, std::string_view text);
-TXmlNode* AddAttribute(TXmlNode* node, std::string_view name, std::string_view value);  // none unless document or element
+
+inline TXmlNode* AddChild(TXmlNode* node, TXmlNodeKind kind, std::string_view name, std::string_view text) {
+    return node ? node->AppendChild(kind, name, text) : nullptr;
+}
+
+inline TXmlNode* AddElement(TXmlNode* node, std::string_view name, std::string_view text) {
+    return AddChild(node, xnElement, name, text);
+}
+
+// None unless `node` is the document or an element.
+inline TXmlNode* AddAttribute(TXmlNode* node, std::string_view name, std::string_view value) {
+    if (!node || (node->Kind != xnDocument && node->Kind != xnElement)) return nullptr;
+    return node->AttributeContainer()->AppendChild(xnAttribute, name, value);
+}
+
 void SetName(TXmlNode* node, std::string_view name);
 void SetText(TXmlNode* node, std::string_view text);
 std::int32_t Count(const TXmlNode* node);
