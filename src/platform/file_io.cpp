@@ -226,19 +226,22 @@ void SyncFolder(const std::string& folder) {
     if (dir.Get() >= 0) ::fsync(dir.Get());
 }
 
-bool ReadAll(const TFileDescriptor& file, std::size_t sizeHint, std::string& content, int& error) {
-    std::size_t block = sizeHint + 1;  // one read for a file of the announced size, one to see its end
+// The buffer is made for the announced size and one byte more, so that the read that sees the end
+// needs no larger buffer (growing it would copy the whole file); each read fills what is left of
+// it, and a full buffer grows by a block.
+bool ReadAll(const TFileDescriptor& file, std::size_t sizeHint, TFileBytes& content, int& error) {
+    content.reserve(sizeHint + 1);
     for (;;) {
         const std::size_t used = content.size();
-        content.resize(used + block);
-        const ssize_t got = ::read(file.Get(), content.data() + used, block);
+        const std::size_t room = content.capacity() > used ? content.capacity() - used : kReadBlock;
+        content.resize(used + room);
+        const ssize_t got = ::read(file.Get(), content.data() + used, room);
         content.resize(used + static_cast<std::size_t>(got > 0 ? got : 0));
         if (got == 0) return true;
         if (got < 0 && errno != EINTR) {
             error = errno;
             return false;
         }
-        block = kReadBlock;
     }
 }
 
@@ -259,7 +262,7 @@ bool FileSystemPath(std::string_view path, std::string& native, int& error) {
     return Recode(path, charset, native, error);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content, int& error) {
+bool ReadWholeFile(const std::string& path, TFileBytes& content, int& error) {
     content.clear();
     std::string native;
     if (!FileSystemPath(path, native, error)) return false;

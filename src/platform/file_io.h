@@ -3,8 +3,12 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace levrano {
 
@@ -13,8 +17,29 @@ namespace levrano {
 // False, with error EILSEQ, when the path has a character that encoding cannot hold.
 bool FileSystemPath(std::string_view path, std::string& native, int& error);
 
+// Memory whose elements `resize` leaves as they are, for bytes that a read() fills at once.
+template <class T>
+struct TUninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = TUninitialisedAllocator<U>;
+    };
+    template <class U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A whole file's bytes. Not zero-filled before they are read: a large configuration file is read
+// on every load, and the filling cost as much as the read's own copy.
+using TFileBytes = std::vector<char, TUninitialisedAllocator<char>>;
+
 // Reads the whole file into content. On failure returns false and sets error to the errno value.
-bool ReadWholeFile(const std::string& path, std::string& content, int& error);
+bool ReadWholeFile(const std::string& path, TFileBytes& content, int& error);
 
 // Produces a file's content into the stream it is given.
 using TContentWriter = std::function<void(std::ostream& out)>;

@@ -18,12 +18,12 @@ std::string InQuotes(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<TXmlDocument> LoadXmlDocument(const std::string& path) {
-    std::string content;
+    TFileBytes content;
     int error = 0;
     if (!ReadWholeFile(path, content, error))
         throw Exception(std::string("Ошибка открытия файла "_cp) + InQuotes(path) + " :" + SystemErrorText(error), 0);
     std::unique_ptr<TXmlDocument> document = NewXmlDocument();
-    if (!ParseXml(document.get(), content))
+    if (!ParseXml(document.get(), std::string_view(content.data(), content.size())))
         throw Exception(std::string("Ошибка XML в файле "_cp) + InQuotes(path) + "\r\n" + XmlErrorText(document.get()), 0);
     return document;
 }

@@ -137,16 +137,21 @@ __m128i InRange(__m128i block, char low, char high) {
     });
 }
 
-// Each byte lane counts the feeds it saw (a compare gives -1, subtracted); the lanes are summed
-// before 255 blocks could overflow one.
+// Each byte lane counts the feeds it saw (a compare gives -1, subtracted), four blocks a step; the
+// lanes are summed before 255 blocks could overflow one.
 std::size_t CountFeeds(std::string_view text) {
+    constexpr std::size_t kStep = 64;
+    constexpr int kStepsPerSum = 63;
+    const __m128i feed = _mm_set1_epi8('\n');
+    const auto feedsIn = [&](std::size_t at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)), feed);
+    };
     std::size_t feeds = 0;
     std::size_t i = 0;
-    while (i + 16 <= text.size()) {
+    while (i + kStep <= text.size()) {
         __m128i lanes = _mm_setzero_si128();
-        for (int blocks = 0; blocks < 255 && i + 16 <= text.size(); ++blocks, i += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+        for (int steps = 0; steps < kStepsPerSum && i + kStep <= text.size(); ++steps, i += kStep) {
+            lanes = _mm_sub_epi8(lanes, _mm_add_epi8(_mm_add_epi8(feedsIn(i), feedsIn(i + 16)), _mm_add_epi8(feedsIn(i + 32), feedsIn(i + 48))));
         }
         const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
         feeds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));

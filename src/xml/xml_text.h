@@ -18,6 +18,13 @@ class TXmlArena;
 class TXmlText {
 public:
     TXmlText() = default;
+    // A new node's text: unlike Assign, there is no former block to give back.
+    TXmlText(std::string_view text, TXmlArena& arena) {
+        if (text.size() <= kInPlaceLimit)
+            SetInPlace(text);
+        else
+            AssignElsewhere(text, arena);
+    }
     TXmlText(const TXmlText&) = delete;
     TXmlText& operator=(const TXmlText&) = delete;
 

@@ -130,10 +130,7 @@ public:
 // Making a node is written here, so that it is inlined into the reader, which makes one for every
 // attribute of a file: a call each, with its saved registers, was a tenth of the reading.
 inline TXmlNode::TXmlNode(TXmlNode* parent, TXmlNodeKind kind, std::string_view name, std::string_view text, TXmlArena& arena)
-    : Parent(parent), Kind(kind), arena_(&arena) {
-    Name.Assign(name, arena);
-    Text.Assign(text, arena);
-}
+    : Parent(parent), Kind(kind), Name(name, arena), Text(text, arena), arena_(&arena) {}
 
 inline TXmlNode* TXmlNode::AppendChild(TXmlNodeKind kind, std::string_view name, std::string_view text) {
     if (!Children || Children->Full()) MakeRoomForChild();

@@ -87,10 +87,10 @@ protected:
 
     // The file's bytes, or none when there is no file.
     std::optional<std::string> OnDisk() const {
-        std::string content;
+        TFileBytes content;
         int error = 0;
         if (!ReadWholeFile(path, content, error)) return std::nullopt;
-        return content;
+        return std::string(content.begin(), content.end());
     }
 
     fs::path folder;

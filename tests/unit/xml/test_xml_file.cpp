@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include "common/exception.h"
 #include "host/cp1251.h"
@@ -124,6 +126,48 @@ TEST_F(XmlFile, SavedFileLoadsIntoTheSameTree) {
     EXPECT_EQ(Written(doc.get()), ReadBytes(path));
     EXPECT_EQ(Describe(doc.get()), Describe(LoadXmlDocument(path.string()).get()));
     EXPECT_EQ(std::set<std::string>{"levrano.xml"}, Entries(folder));
+}
+
+// Several read blocks long, so that the buffer has to grow when the size is not known at the start.
+std::string LongConfiguration() {
+    std::string text = "<R><Tanks>";
+    for (int i = 0; i < 3000; ++i) text += "\r\n  <item tankid=\"" + std::to_string(100000 + i) + "\" hasH=\"true\" hasD=\"false\"/>";
+    return text + "\r\n</Tanks></R>\r\n";
+}
+
+std::string DescribeOrError(const std::string& path) {
+    try {
+        return Describe(LoadXmlDocument(path).get());
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+}
+
+// A regular file announces its size; a pipe announces none and hands its bytes over in pieces.
+TEST_F(XmlFile, WholeFileIsReadWhetherItsSizeIsKnownOrNot) {
+    const std::string text = LongConfiguration();
+    const std::string expected = Describe(ParseOk(text).get());
+
+    const fs::path regular = folder / "levrano.xml";
+    WriteBytes(regular, text);
+    const std::string fromFile = DescribeOrError(regular.string());
+    EXPECT_TRUE(fromFile == expected) << fromFile.substr(0, 300);
+
+    const fs::path pipe = folder / "pipe.xml";
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    // A reader that stopped early must fail the test, not end the program with the writer's signal.
+    const auto formerHandler = ::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        std::ofstream out(pipe, std::ios::binary);
+        for (std::size_t at = 0; at < text.size(); at += 10000) {
+            out.write(text.data() + at, static_cast<std::streamsize>(std::min<std::size_t>(10000, text.size() - at)));
+            out.flush();
+        }
+    });
+    const std::string loaded = DescribeOrError(pipe.string());
+    writer.join();
+    ::signal(SIGPIPE, formerHandler);
+    EXPECT_TRUE(loaded == expected) << loaded.substr(0, 300);
 }
 
 TEST_F(XmlFile, SaveReplacesTheWholeFileAndKeepsItsPermissions) {

@@ -206,7 +206,7 @@ TEST(XmlReader, EveryByteEndsOrContinuesALongRunAsAShortOne) {
 
 // The line of a fault counts every feed before it, in inputs of any length.
 TEST(XmlReader, LinesAreCountedPastAnyNumberOfFeeds) {
-    for (const std::size_t feeds : {0u, 15u, 16u, 4079u, 4080u, 4081u, 10000u}) {
+    for (const std::size_t feeds : {0u, 15u, 16u, 60u, 61u, 4028u, 4029u, 4079u, 4080u, 4081u, 10000u}) {
         SCOPED_TRACE(feeds);
         auto doc = NewXmlDocument();
         EXPECT_FALSE(ParseXml(doc.get(), "<a>" + std::string(feeds, '\n') + "x"));
