@@ -2,7 +2,7 @@
 // 20,000 tank entries (about 3 MB) written by our writer. Parse: LoadXmlDocument against
 // pugixml's load_file; write: SaveXmlDocument against pugixml's save_file with indentation, both
 // on a tmpfs folder where one exists, so that the figures are the libraries' own work and not
-// the disk's. Google Benchmark times each; the Markdown summary goes to standard output, the
+// the disk's, and with a heap that keeps its pages between files. Google Benchmark times each; the Markdown summary goes to standard output, the
 // benchmark log to standard error. Usage: bench_xml_files [--benchmark_repetitions=N] ...
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -216,7 +216,8 @@ void PrintSummary(const TCollector& collector) {
     bench::Section("XML: our reader and writer against pugixml",
                    "A configuration file with a \"port\" element and " + std::to_string(kTanks) +
                        " tank entries of seven attributes, written by our writer; files on " + Folder().parent_path().string() +
-                       ". Time per file: median (min to max) of " + std::to_string(parseOurs.wall.size()) +
+                       ". The heap keeps freed pages for the next file (fixed malloc thresholds), so that neither parser's time "
+                       "depends on what ran before it. Time per file: median (min to max) of " + std::to_string(parseOurs.wall.size()) +
                        " Google Benchmark repetitions, wall and CPU time of the thread; MB/s at the median wall time; "
                        "ratios = our median / pugixml's (CPU time is the steadier on a shared machine). "
                        "Goals: the reader's CPU at most 1.5 x pugixml's, its document at most 1.2 x pugixml's per tank entry.");
@@ -236,6 +237,16 @@ void PrintSummary(const TCollector& collector) {
     memory.Print();
 }
 
+// glibc sets its mmap and trim thresholds from the largest block freed so far, so a parser's time
+// depended on what ran before it in this process: pugixml's 10 MB document went back to the system
+// and was faulted in again on every iteration (8 ms instead of 4) unless a larger block freed
+// earlier had raised the thresholds. Fixed ones give both parsers a heap that keeps its pages, as a
+// long-running host's does.
+void KeepHeapPages() {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
+
 }  // namespace
 
 BENCHMARK(ParseLevrano)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -244,6 +255,7 @@ BENCHMARK(WriteLevrano)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WritePugixml)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
+    KeepHeapPages();
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
     args.insert(args.begin() + 1, repetitions.data());  // a later argument overrides it
