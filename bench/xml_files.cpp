@@ -2,8 +2,9 @@
 // 20,000 tank entries (about 3 MB) written by our writer. Parse: LoadXmlDocument against
 // pugixml's load_file; write: SaveXmlDocument against pugixml's save_file with indentation, both
 // on a tmpfs folder where one exists, so that the figures are the libraries' own work and not
-// the disk's, and with a heap that keeps its pages between files. Google Benchmark times each; the Markdown summary goes to standard output, the
-// benchmark log to standard error. Usage: bench_xml_files [--benchmark_repetitions=N] ...
+// the disk's, and with a heap that keeps its pages between files. Google Benchmark times each;
+// the Markdown summary goes to standard output, the benchmark log to standard error.
+// Usage: bench_xml_files [--benchmark_repetitions=N] ...
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
