@@ -92,6 +92,7 @@ private:
     void ReadStatementType();
     void ClearRows();
     bool FetchRow();
+    std::uint16_t UsedLength(const TColumnSlot& text) const;  // at most its room
     std::size_t PackedRowSize() const;
     void StoreRow();
     void LoadRow(int index);
@@ -116,6 +117,7 @@ private:
     bool allFetched_ = false;
     std::vector<std::byte> outputBuffer_;
     std::vector<TColumnSlot> slots_;
+    std::uint32_t rowSize_ = 0;  // the columns' bytes in the output buffer, texts at full room
     TRowCache rows_;
     bool abort_ = false;
     bool moving_ = false;
