@@ -384,13 +384,6 @@ TIscField& TIscQuery::Field(int index) {
     return field_;
 }
 
-// Readable while the output buffer laid out for the columns is there: from the preparation
-// until the next one, whether or not the statement was dropped since.
-int TIscQuery::ReadableColumn(int index) const {
-    const bool readable = index >= 0 && index < static_cast<int>(slots_.size()) && index < output_->Allocated();
-    return readable ? index : -1;
-}
-
 void TIscQuery::CheckStatus() {
     try {
         TIscObject::CheckStatus();

@@ -97,8 +97,6 @@ private:
     void StoreRow();
     void LoadRow(int index);
     std::string ConstraintMessage(const std::string& message);
-    // The index of a column that can be read now, or -1.
-    int ReadableColumn(int index) const;
     const TSqlDescriptor& Output() const { return *output_; }
 
     TIscField field_;
