@@ -41,18 +41,27 @@ struct CivilDate {
     int day;
 };
 
-// Proleptic Gregorian calendar, days counted from 1970-01-01 (H. Hinnant's algorithms).
+// Proleptic Gregorian calendar, days counted from 1970-01-01. A query reading timestamps as text
+// decodes a date per row, so this is C. Neri and L. Schneider's form ("Euclidean affine
+// functions and their application to calendar algorithms", 2022): multiplications and shifts
+// only. The days are first moved forward by 14,700 cycles of 400 years, so that every day an
+// int32 server date names counts from a non-negative number.
 CivilDate CivilFromDays(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-    const int day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-    const int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-    return {year, month, day};
+    constexpr std::uint64_t kCycles = 14700;
+    const std::uint64_t shifted = static_cast<std::uint64_t>(days + 719468 + 146097 * static_cast<std::int64_t>(kCycles));
+    const std::uint64_t centuryTerm = 4 * shifted + 3;
+    const std::uint64_t century = centuryTerm / 146097;
+    const auto dayOfCentury = static_cast<std::uint32_t>(centuryTerm % 146097 / 4);
+    const std::uint64_t yearTerm = 2939745ull * (4 * dayOfCentury + 3);
+    const auto yearOfCentury = static_cast<std::uint32_t>(yearTerm >> 32);
+    const auto dayOfYear = static_cast<std::uint32_t>(yearTerm) / 2939745 / 4;  // from 1 March
+    const std::uint32_t monthTerm = 2141 * dayOfYear + 197913;
+    const std::uint32_t month = monthTerm >> 16;  // 3 to 14: March to February
+    const std::uint32_t day = (monthTerm & 0xFFFF) / 2141 + 1;
+    const bool januaryOrFebruary = dayOfYear >= 306;
+    const std::int64_t year = static_cast<std::int64_t>(100 * century + yearOfCentury) - 400 * static_cast<std::int64_t>(kCycles) +
+                              (januaryOrFebruary ? 1 : 0);
+    return {static_cast<int>(year), static_cast<int>(januaryOrFebruary ? month - 12 : month), static_cast<int>(day)};
 }
 
 std::int64_t DaysFromCivil(int year, int month, int day) {
