@@ -111,32 +111,28 @@ std::int32_t ScaledTruncated(std::int64_t raw, int scale) {
 }
 
 // Written into one buffer and made a text once: a query reading numerics as text does this
-// for every row.
+// for every row. The fraction is taken as a number, so its trailing zeros go by division.
 std::string ScaledText(std::int64_t raw, int scale) {
     const std::uint64_t magnitude = raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-    char digits[20];
-    const auto count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
-    const std::string_view all(digits, count);
-    // At most a sign, 20 digits and 18 zeros; or a sign, "0.", 17 zeros and a digit.
+    // At most a sign, 20 digits and 18 zeros; or a sign, the whole part, "." and 18 decimals in
+    // 22 bytes.
     char text[1 + 20 + kMaxScale];
     char* out = text;
     if (raw < 0) *out++ = '-';
     if (scale >= 0) {
-        out = std::copy(all.begin(), all.end(), out);
+        out = std::to_chars(out, out + 20, magnitude).ptr;
         if (magnitude != 0) out = std::fill_n(out, scale, '0');
         return std::string(text, out);
     }
-    const std::size_t decimals = static_cast<std::size_t>(-scale);
-    const std::string_view whole = count > decimals ? all.substr(0, count - decimals) : "0";
-    std::string_view fraction = count > decimals ? all.substr(count - decimals) : all;
-    const std::size_t leadingZeros = decimals - fraction.size();
-    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-    out = std::copy(whole.begin(), whole.end(), out);
-    if (!fraction.empty()) {
-        *out++ = '.';
-        out = std::copy(fraction.begin(), fraction.end(), std::fill_n(out, leadingZeros, '0'));
-    }
-    return std::string(text, out);
+    const auto unit = static_cast<std::uint64_t>(kPowersOfTen[-scale]);
+    out = std::to_chars(out, out + 20, magnitude / unit).ptr;
+    std::uint64_t fraction = magnitude % unit;
+    if (fraction == 0) return std::string(text, out);
+    int decimals = -scale;
+    for (; fraction % 10 == 0; fraction /= 10) --decimals;
+    *out++ = '.';
+    for (int i = decimals - 1; i >= 0; --i, fraction /= 10) out[i] = static_cast<char>('0' + fraction % 10);
+    return std::string(text, out + decimals);
 }
 
 std::string DecimalText(double value) { return ShortestFixed(value); }
