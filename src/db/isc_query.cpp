@@ -157,6 +157,7 @@ bool TIscQuery::DescribeColumns() {
 // its sqllen bytes (2 more for varying text, whose length comes first).
 void TIscQuery::LayOutOutputBuffer() {
     slots_.clear();
+    varyingSlots_.clear();
     std::uint32_t size = 0;
     for (int i = 0; i < columnCount_; ++i) {
         const XSQLVAR& column = (*output_)[i];
@@ -168,6 +169,7 @@ void TIscQuery::LayOutOutputBuffer() {
         slot.data = size;
         size += slot.length + (slot.varying ? sizeof(ISC_SHORT) : 0);
         slots_.push_back(slot);
+        if (slot.varying) varyingSlots_.push_back(slot);
     }
     rowSize_ = size;
     // At least one byte when there are columns: a column of length 0 still needs a data address,
@@ -189,6 +191,7 @@ void TIscQuery::ReleaseOutputBuffer() {
         (*output_)[i].sqlind = nullptr;
     }
     slots_.clear();
+    varyingSlots_.clear();
     rowSize_ = 0;
     outputBuffer_.clear();
 }
@@ -291,8 +294,7 @@ std::uint16_t TIscQuery::UsedLength(const TColumnSlot& text) const {
 
 std::size_t TIscQuery::PackedRowSize() const {
     std::size_t size = rowSize_;
-    for (const TColumnSlot& slot : slots_)
-        if (slot.varying) size -= slot.length - UsedLength(slot);
+    for (const TColumnSlot& slot : varyingSlots_) size -= slot.length - UsedLength(slot);
     return size;
 }
 
@@ -301,8 +303,7 @@ std::size_t TIscQuery::PackedRowSize() const {
 void TIscQuery::StoreRow() {
     std::byte* row = rows_.Add(PackedRowSize());
     std::uint32_t from = 0;
-    for (const TColumnSlot& slot : slots_) {
-        if (!slot.varying) continue;
+    for (const TColumnSlot& slot : varyingSlots_) {
         const std::uint16_t length = UsedLength(slot);
         const std::uint32_t textEnd = slot.data + sizeof length + length;
         std::memcpy(row, OutputAt(from), textEnd - from);
@@ -316,8 +317,7 @@ void TIscQuery::StoreRow() {
 void TIscQuery::LoadRow(int index) {
     const std::byte* row = rows_.Row(index);
     std::uint32_t to = 0;
-    for (const TColumnSlot& slot : slots_) {
-        if (!slot.varying) continue;
+    for (const TColumnSlot& slot : varyingSlots_) {
         const std::uint32_t textEnd = slot.data + sizeof(ISC_SHORT) + StoredLength(row + (slot.data - to));
         std::memcpy(OutputAt(to), row, textEnd - to);
         row += textEnd - to;

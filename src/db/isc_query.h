@@ -115,6 +115,7 @@ private:
     bool allFetched_ = false;
     std::vector<std::byte> outputBuffer_;
     std::vector<TColumnSlot> slots_;
+    std::vector<TColumnSlot> varyingSlots_;  // those of slots_ that hold varying text
     std::uint32_t rowSize_ = 0;  // the columns' bytes in the output buffer, texts at full room
     TRowCache rows_;
     bool abort_ = false;
