@@ -48,7 +48,8 @@ struct CivilDate {
 // int32 server date names counts from a non-negative number.
 CivilDate CivilFromDays(std::int64_t days) {
     constexpr std::uint64_t kCycles = 14700;
-    const std::uint64_t shifted = static_cast<std::uint64_t>(days + 719468 + 146097 * static_cast<std::int64_t>(kCycles));
+    constexpr std::int64_t kShift = 719468 + 146097 * static_cast<std::int64_t>(kCycles);
+    const auto shifted = static_cast<std::uint64_t>(days + kShift);
     const std::uint64_t centuryTerm = 4 * shifted + 3;
     const std::uint64_t century = centuryTerm / 146097;
     const auto dayOfCentury = static_cast<std::uint32_t>(centuryTerm % 146097 / 4);
@@ -59,8 +60,8 @@ CivilDate CivilFromDays(std::int64_t days) {
     const std::uint32_t month = monthTerm >> 16;  // 3 to 14: March to February
     const std::uint32_t day = (monthTerm & 0xFFFF) / 2141 + 1;
     const bool januaryOrFebruary = dayOfYear >= 306;
-    const std::int64_t year = static_cast<std::int64_t>(100 * century + yearOfCentury) - 400 * static_cast<std::int64_t>(kCycles) +
-                              (januaryOrFebruary ? 1 : 0);
+    const std::int64_t year = static_cast<std::int64_t>(100 * century + yearOfCentury) -
+                              400 * static_cast<std::int64_t>(kCycles) + (januaryOrFebruary ? 1 : 0);
     return {static_cast<int>(year), static_cast<int>(januaryOrFebruary ? month - 12 : month), static_cast<int>(day)};
 }
 

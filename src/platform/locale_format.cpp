@@ -216,8 +216,8 @@ char* WritePieces(char* out, const TCompiledFormat& format, const TDateTimeParts
             const std::size_t split = markers.find('\n');
             out = WriteText(out, parts.Hour < 12 ? markers.substr(0, split) : markers.substr(split + 1));
         } else {
-            const int value = values[piece.Field];
-            out = WriteNumber(out, piece.Field == TFormatPiece::Year && piece.Width == 2 ? value % 100 : value, piece.Width);
+            const bool yearOfCentury = piece.Field == TFormatPiece::Year && piece.Width == 2;
+            out = WriteNumber(out, yearOfCentury ? values[piece.Field] % 100 : values[piece.Field], piece.Width);
         }
     }
     return out;
@@ -263,7 +263,8 @@ std::string FormatCompiled(const TCompiledFormat& format, const TDateTimeParts& 
     const TFieldValues values = FieldValues(parts);
     if (FitsFixedText(format, values)) return FixedText(format, values);
     std::array<char, 256> room;
-    if (format.LongestText <= room.size()) return std::string(room.data(), WritePieces(room.data(), format, parts, values));
+    if (format.LongestText <= room.size())
+        return std::string(room.data(), WritePieces(room.data(), format, parts, values));
     std::string text(format.LongestText, '\0');
     text.resize(static_cast<std::size_t>(WritePieces(text.data(), format, parts, values) - text.data()));
     return text;

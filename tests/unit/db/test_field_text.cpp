@@ -154,7 +154,8 @@ TEST(DayNumbers, EveryDayFollowsTheOneBefore) {
         const TDateTimeParts day = ServerDateTimeParts(date, 0);
         const TDateTimeParts next = ServerDateTimeParts(date + 1, 0);
         if (DayNumber(day) == DayNumber(date) && follows(next, day)) return;
-        if (++faults <= 5) ADD_FAILURE() << "server date " << date << ": " << day.Year << "-" << day.Month << "-" << day.Day;
+        if (++faults <= 5)
+            ADD_FAILURE() << "server date " << date << ": " << day.Year << "-" << day.Month << "-" << day.Day;
     };
     for (std::int32_t date = -678576; date <= 2973483; ++date) check(date);
     for (std::int32_t date : {std::numeric_limits<std::int32_t>::min(), -1000000000, 1000000000,
