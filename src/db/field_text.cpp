@@ -41,18 +41,28 @@ struct CivilDate {
     int day;
 };
 
-// Proleptic Gregorian calendar, days counted from 1970-01-01 (H. Hinnant's algorithms).
+// Proleptic Gregorian calendar, days counted from 1970-01-01. A query reading timestamps as text
+// decodes a date per row, so this is C. Neri and L. Schneider's form ("Euclidean affine
+// functions and their application to calendar algorithms", 2022): multiplications and shifts
+// only. The days are first moved forward by 14,700 cycles of 400 years, so that every day an
+// int32 server date names counts from a non-negative number.
 CivilDate CivilFromDays(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-    const int day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-    const int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-    return {year, month, day};
+    constexpr std::uint64_t kCycles = 14700;
+    constexpr std::int64_t kShift = 719468 + 146097 * static_cast<std::int64_t>(kCycles);
+    const auto shifted = static_cast<std::uint64_t>(days + kShift);
+    const std::uint64_t centuryTerm = 4 * shifted + 3;
+    const std::uint64_t century = centuryTerm / 146097;
+    const auto dayOfCentury = static_cast<std::uint32_t>(centuryTerm % 146097 / 4);
+    const std::uint64_t yearTerm = 2939745ull * (4 * dayOfCentury + 3);
+    const auto yearOfCentury = static_cast<std::uint32_t>(yearTerm >> 32);
+    const auto dayOfYear = static_cast<std::uint32_t>(yearTerm) / 2939745 / 4;  // from 1 March
+    const std::uint32_t monthTerm = 2141 * dayOfYear + 197913;
+    const std::uint32_t month = monthTerm >> 16;  // 3 to 14: March to February
+    const std::uint32_t day = (monthTerm & 0xFFFF) / 2141 + 1;
+    const bool januaryOrFebruary = dayOfYear >= 306;
+    const std::int64_t year = static_cast<std::int64_t>(100 * century + yearOfCentury) -
+                              400 * static_cast<std::int64_t>(kCycles) + (januaryOrFebruary ? 1 : 0);
+    return {static_cast<int>(year), static_cast<int>(januaryOrFebruary ? month - 12 : month), static_cast<int>(day)};
 }
 
 std::int64_t DaysFromCivil(int year, int month, int day) {
@@ -102,32 +112,28 @@ std::int32_t ScaledTruncated(std::int64_t raw, int scale) {
 }
 
 // Written into one buffer and made a text once: a query reading numerics as text does this
-// for every row.
+// for every row. The fraction is taken as a number, so its trailing zeros go by division.
 std::string ScaledText(std::int64_t raw, int scale) {
     const std::uint64_t magnitude = raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-    char digits[20];
-    const auto count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
-    const std::string_view all(digits, count);
-    // At most a sign, 20 digits and 18 zeros; or a sign, "0.", 17 zeros and a digit.
+    // At most a sign, 20 digits and 18 zeros; or a sign, the whole part, "." and 18 decimals in
+    // 22 bytes.
     char text[1 + 20 + kMaxScale];
     char* out = text;
     if (raw < 0) *out++ = '-';
     if (scale >= 0) {
-        out = std::copy(all.begin(), all.end(), out);
+        out = std::to_chars(out, out + 20, magnitude).ptr;
         if (magnitude != 0) out = std::fill_n(out, scale, '0');
         return std::string(text, out);
     }
-    const std::size_t decimals = static_cast<std::size_t>(-scale);
-    const std::string_view whole = count > decimals ? all.substr(0, count - decimals) : "0";
-    std::string_view fraction = count > decimals ? all.substr(count - decimals) : all;
-    const std::size_t leadingZeros = decimals - fraction.size();
-    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-    out = std::copy(whole.begin(), whole.end(), out);
-    if (!fraction.empty()) {
-        *out++ = '.';
-        out = std::copy(fraction.begin(), fraction.end(), std::fill_n(out, leadingZeros, '0'));
-    }
-    return std::string(text, out);
+    const auto unit = static_cast<std::uint64_t>(kPowersOfTen[-scale]);
+    out = std::to_chars(out, out + 20, magnitude / unit).ptr;
+    std::uint64_t fraction = magnitude % unit;
+    if (fraction == 0) return std::string(text, out);
+    int decimals = -scale;
+    for (; fraction % 10 == 0; fraction /= 10) --decimals;
+    *out++ = '.';
+    for (int i = decimals - 1; i >= 0; --i, fraction /= 10) out[i] = static_cast<char>('0' + fraction % 10);
+    return std::string(text, out + decimals);
 }
 
 std::string DecimalText(double value) { return ShortestFixed(value); }

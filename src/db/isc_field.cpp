@@ -55,7 +55,11 @@ std::string_view Name(const XSQLVAR& column) {
     return {column.sqlname, strnlen(column.sqlname, sizeof column.sqlname)};
 }
 
-bool IsKeyName(const XSQLVAR& column) { return Name(column) == "DB_KEY" || Name(column) == "RDB$DB_KEY"; }
+bool IsKeyName(const XSQLVAR& column) {
+    // Most names differ at the first letter: no need to measure them.
+    if (column.sqlname[0] != 'D' && column.sqlname[0] != 'R') return false;
+    return Name(column) == "DB_KEY" || Name(column) == "RDB$DB_KEY";
+}
 
 // The record key's two little-endian words, the second one first.
 std::string KeyText(const XSQLVAR& column) {
@@ -76,18 +80,27 @@ const XSQLVAR* ValueColumn(int index, const TSqlDescriptor& output) {
 
 }  // namespace
 
+// A column is readable while the output buffer laid out for the columns is there: from the
+// preparation until the next one, whether or not the statement was dropped since. Defined here,
+// where every value read asks, so that the reads inline it.
+int TIscField::ReadableColumn() const {
+    const bool readable =
+        column_ >= 0 && column_ < static_cast<int>(query_.slots_.size()) && column_ < query_.output_->Allocated();
+    return readable ? column_ : -1;
+}
+
 void TIscField::ConversionError() const {
-    const XSQLVAR& column = query_.Output()[query_.ReadableColumn(column_)];
+    const XSQLVAR& column = query_.Output()[ReadableColumn()];
     query_.RaiseError(-2, "Error conversion field [" + std::string(Name(column)) + "]");
 }
 
 bool TIscField::IsNull() const {
-    const int index = query_.ReadableColumn(column_);
+    const int index = ReadableColumn();
     return index < 0 || IsNullColumn(query_.Output()[index]);
 }
 
 std::int32_t TIscField::AsInteger() const {
-    const XSQLVAR* value = ValueColumn(query_.ReadableColumn(column_), query_.Output());
+    const XSQLVAR* value = ValueColumn(ReadableColumn(), query_.Output());
     if (!value) return 0;
     const XSQLVAR& column = *value;
     if (IsText(column)) return StrToInt32(Text(column));
@@ -97,7 +110,7 @@ std::int32_t TIscField::AsInteger() const {
 }
 
 double TIscField::AsDouble() const {
-    const XSQLVAR* value = ValueColumn(query_.ReadableColumn(column_), query_.Output());
+    const XSQLVAR* value = ValueColumn(ReadableColumn(), query_.Output());
     if (!value) return 0.0;
     const XSQLVAR& column = *value;
     if (IsText(column)) return LooseTextToDouble(Text(column));
@@ -112,7 +125,7 @@ double TIscField::AsDouble() const {
 }
 
 double TIscField::AsDateTime() const {
-    const XSQLVAR* value = ValueColumn(query_.ReadableColumn(column_), query_.Output());
+    const XSQLVAR* value = ValueColumn(ReadableColumn(), query_.Output());
     if (!value) return 0.0;
     const XSQLVAR& column = *value;
     TDateTimeParts parts;
@@ -130,7 +143,7 @@ double TIscField::AsDateTime() const {
 }
 
 std::string TIscField::AsString() const {
-    const XSQLVAR* value = ValueColumn(query_.ReadableColumn(column_), query_.Output());
+    const XSQLVAR* value = ValueColumn(ReadableColumn(), query_.Output());
     if (!value) return std::string();
     const XSQLVAR& column = *value;
     if (IsText(column) && !IsKeyName(column)) return std::string(Text(column));
@@ -159,7 +172,7 @@ std::string TIscField::AsString() const {
 }
 
 TIscQuad TIscField::AsQuad() const {
-    const XSQLVAR* value = ValueColumn(query_.ReadableColumn(column_), query_.Output());
+    const XSQLVAR* value = ValueColumn(ReadableColumn(), query_.Output());
     if (!value) return TIscQuad{};
     const XSQLVAR& column = *value;
     const int type = TypeOf(column);

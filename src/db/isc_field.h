@@ -37,6 +37,8 @@ private:
     friend class TIscQuery;
     explicit TIscField(TIscQuery& query) : query_(query) {}
 
+    // The column aimed at when it can be read now, or -1.
+    int ReadableColumn() const;
     void ConversionError() const;
 
     TIscQuery& query_;

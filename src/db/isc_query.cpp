@@ -157,6 +157,7 @@ bool TIscQuery::DescribeColumns() {
 // its sqllen bytes (2 more for varying text, whose length comes first).
 void TIscQuery::LayOutOutputBuffer() {
     slots_.clear();
+    varyingSlots_.clear();
     std::uint32_t size = 0;
     for (int i = 0; i < columnCount_; ++i) {
         const XSQLVAR& column = (*output_)[i];
@@ -168,7 +169,9 @@ void TIscQuery::LayOutOutputBuffer() {
         slot.data = size;
         size += slot.length + (slot.varying ? sizeof(ISC_SHORT) : 0);
         slots_.push_back(slot);
+        if (slot.varying) varyingSlots_.push_back(slot);
     }
+    rowSize_ = size;
     // At least one byte when there are columns: a column of length 0 still needs a data address,
     // or it would read as null.
     outputBuffer_.assign(columnCount_ > 0 ? std::max<std::uint32_t>(size, 1) : 0, std::byte{0});
@@ -188,6 +191,8 @@ void TIscQuery::ReleaseOutputBuffer() {
         (*output_)[i].sqlind = nullptr;
     }
     slots_.clear();
+    varyingSlots_.clear();
+    rowSize_ = 0;
     outputBuffer_.clear();
 }
 
@@ -283,47 +288,42 @@ bool TIscQuery::FetchRow() {
     return !allFetched_;
 }
 
+std::uint16_t TIscQuery::UsedLength(const TColumnSlot& text) const {
+    return std::min(StoredLength(OutputAt(text.data)), text.length);
+}
+
 std::size_t TIscQuery::PackedRowSize() const {
-    std::size_t size = 0;
-    for (const TColumnSlot& slot : slots_) {
-        if (slot.indicator != kNoIndicator) size += sizeof(ISC_SHORT);
-        size += slot.varying ? sizeof(ISC_SHORT) + std::min(StoredLength(OutputAt(slot.data)), slot.length)
-                             : slot.length;
-    }
+    std::size_t size = rowSize_;
+    for (const TColumnSlot& slot : varyingSlots_) size -= slot.length - UsedLength(slot);
     return size;
 }
 
+// A stored row is the output buffer without the room that varying texts leave unused: it is
+// copied in a few runs between those gaps rather than column by column.
 void TIscQuery::StoreRow() {
     std::byte* row = rows_.Add(PackedRowSize());
-    for (const TColumnSlot& slot : slots_) {
-        if (slot.indicator != kNoIndicator) {
-            std::memcpy(row, OutputAt(slot.indicator), sizeof(ISC_SHORT));
-            row += sizeof(ISC_SHORT);
-        }
-        const std::byte* data = OutputAt(slot.data);
-        if (!slot.varying) {
-            std::memcpy(row, data, slot.length);
-            row += slot.length;
-            continue;
-        }
-        const std::uint16_t length = std::min(StoredLength(data), slot.length);
-        std::memcpy(row, &length, sizeof length);
-        std::memcpy(row + sizeof length, data + sizeof length, length);
-        row += sizeof length + length;
+    std::uint32_t from = 0;
+    for (const TColumnSlot& slot : varyingSlots_) {
+        const std::uint16_t length = UsedLength(slot);
+        const std::uint32_t textEnd = slot.data + sizeof length + length;
+        std::memcpy(row, OutputAt(from), textEnd - from);
+        std::memcpy(row + (slot.data - from), &length, sizeof length);  // a length beyond the room is cut
+        row += textEnd - from;
+        from = slot.data + sizeof length + slot.length;
     }
+    std::memcpy(row, OutputAt(from), rowSize_ - from);
 }
 
 void TIscQuery::LoadRow(int index) {
     const std::byte* row = rows_.Row(index);
-    for (const TColumnSlot& slot : slots_) {
-        if (slot.indicator != kNoIndicator) {
-            std::memcpy(OutputAt(slot.indicator), row, sizeof(ISC_SHORT));
-            row += sizeof(ISC_SHORT);
-        }
-        const std::size_t size = slot.varying ? sizeof(ISC_SHORT) + StoredLength(row) : slot.length;
-        std::memcpy(OutputAt(slot.data), row, size);
-        row += size;
+    std::uint32_t to = 0;
+    for (const TColumnSlot& slot : varyingSlots_) {
+        const std::uint32_t textEnd = slot.data + sizeof(ISC_SHORT) + StoredLength(row + (slot.data - to));
+        std::memcpy(OutputAt(to), row, textEnd - to);
+        row += textEnd - to;
+        to = slot.data + sizeof(ISC_SHORT) + slot.length;
     }
+    std::memcpy(OutputAt(to), row, rowSize_ - to);
 }
 
 void TIscQuery::MoveTo(int index) {
@@ -382,13 +382,6 @@ void TIscQuery::ClearRows() {
 TIscField& TIscQuery::Field(int index) {
     field_.column_ = index >= 0 && index < columnCount_ ? index : -1;
     return field_;
-}
-
-// Readable while the output buffer laid out for the columns is there: from the preparation
-// until the next one, whether or not the statement was dropped since.
-int TIscQuery::ReadableColumn(int index) const {
-    const bool readable = index >= 0 && index < static_cast<int>(slots_.size()) && index < output_->Allocated();
-    return readable ? index : -1;
 }
 
 void TIscQuery::CheckStatus() {

@@ -92,12 +92,11 @@ private:
     void ReadStatementType();
     void ClearRows();
     bool FetchRow();
+    std::uint16_t UsedLength(const TColumnSlot& text) const;  // at most its room
     std::size_t PackedRowSize() const;
     void StoreRow();
     void LoadRow(int index);
     std::string ConstraintMessage(const std::string& message);
-    // The index of a column that can be read now, or -1.
-    int ReadableColumn(int index) const;
     const TSqlDescriptor& Output() const { return *output_; }
 
     TIscField field_;
@@ -116,6 +115,8 @@ private:
     bool allFetched_ = false;
     std::vector<std::byte> outputBuffer_;
     std::vector<TColumnSlot> slots_;
+    std::vector<TColumnSlot> varyingSlots_;  // those of slots_ that hold varying text
+    std::uint32_t rowSize_ = 0;  // the columns' bytes in the output buffer, texts at full room
     TRowCache rows_;
     bool abort_ = false;
     bool moving_ = false;

@@ -26,6 +26,10 @@ private:
     static constexpr std::size_t kInitialBlockRoom = 1024;
 
     std::byte* Allocate(std::size_t size);
+    // Once per block, chunk or large row: kept out of the path of the common row.
+    [[gnu::noinline]] void AddBlock();
+    [[gnu::noinline]] void AddChunk();
+    [[gnu::noinline]] std::byte* AddLargeRow(std::size_t size);
 
     int count_ = 0;
     std::vector<std::unique_ptr<Block>> blocks_;

@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -63,6 +65,14 @@ struct TFormatPiece {
     std::string Text;     // Windows-1251, for literals and the AM/PM markers
 };
 
+// A numeric field of a format whose fields all have a fixed width: where its digits go.
+struct TFixedField {
+    TFormatPiece::TField Field;
+    std::size_t Offset;
+    int Width;
+    int Limit;  // the first value that does not fit (a two-digit year keeps its last two digits)
+};
+
 // A locale's date-time format taken apart once, so that each value is formatted without Qt.
 // `Numeric` is false when the format names months or weekdays in words or the locale has digits
 // of its own; Qt formats those.
@@ -72,6 +82,10 @@ struct TCompiledFormat {
     bool Numeric = true;
     std::vector<TFormatPiece> Pieces;
     std::size_t LongestText = 0;  // bytes, so that a value is written without growing its text
+    // A format whose fields all have a fixed width ("dd.MM.yyyy HH:mm:ss") as its literals with
+    // room for the digits: a value is this text with its fields written in. Empty for others.
+    std::string FixedText;
+    std::vector<TFixedField> FixedFields;
 };
 
 // The most characters a numeric field writes: a sign and the ten digits of an int.
@@ -92,9 +106,29 @@ TFormatPiece::TField FieldOf(QChar letter, int run, bool& numeric) {
     }
 }
 
+constexpr int kFieldLimits[] = {1, 10, 100, 1000, 10000};  // by width
+
+void LayOutFixedText(TCompiledFormat& compiled) {
+    std::string text;
+    std::vector<TFixedField> fields;
+    for (const TFormatPiece& piece : compiled.Pieces) {
+        if (piece.Field == TFormatPiece::Literal) {
+            text += piece.Text;
+            continue;
+        }
+        if (piece.Width == 0) return;  // an unpadded field or the AM/PM markers vary in length
+        const bool yearOfCentury = piece.Field == TFormatPiece::Year && piece.Width == 2;
+        fields.push_back({piece.Field, text.size(), piece.Width,
+                          yearOfCentury ? std::numeric_limits<int>::max() : kFieldLimits[piece.Width]});
+        text.append(static_cast<std::size_t>(piece.Width), '0');
+    }
+    compiled.FixedText = std::move(text);
+    compiled.FixedFields = std::move(fields);
+}
+
 TCompiledFormat Compile(const QLocale& locale, const QString& pattern) {
     // A locale with digits of its own is formatted by Qt.
-    TCompiledFormat compiled{locale, pattern, locale.zeroDigit() == u"0", {}, 0};
+    TCompiledFormat compiled{locale, pattern, locale.zeroDigit() == u"0", {}, 0, {}, {}};
     auto literal = [&](const QString& text) {
         if (compiled.Pieces.empty() || compiled.Pieces.back().Field != TFormatPiece::Literal)
             compiled.Pieces.push_back({});
@@ -128,6 +162,7 @@ TCompiledFormat Compile(const QLocale& locale, const QString& pattern) {
         }
         i += run;
     }
+    LayOutFixedText(compiled);
     for (const TFormatPiece& piece : compiled.Pieces)
         compiled.LongestText += piece.Field == TFormatPiece::Literal || piece.Field == TFormatPiece::AmPm
                                     ? piece.Text.size()
@@ -135,18 +170,11 @@ TCompiledFormat Compile(const QLocale& locale, const QString& pattern) {
     return compiled;
 }
 
-int FieldValue(const TFormatPiece& piece, const TDateTimeParts& parts) {
-    switch (piece.Field) {
-        case TFormatPiece::Year: return piece.Width == 2 ? parts.Year % 100 : parts.Year;
-        case TFormatPiece::Month: return parts.Month;
-        case TFormatPiece::Day: return parts.Day;
-        case TFormatPiece::Hour: return parts.Hour;
-        case TFormatPiece::Hour12: return parts.Hour % 12 == 0 ? 12 : parts.Hour % 12;
-        case TFormatPiece::Minute: return parts.Minute;
-        case TFormatPiece::Second: return parts.Second;
-        case TFormatPiece::Millisecond: return parts.Millisecond;
-        default: return 0;
-    }
+// Every numeric field's value, indexed by its TFormatPiece::TField.
+using TFieldValues = std::array<int, TFormatPiece::AmPm>;
+TFieldValues FieldValues(const TDateTimeParts& parts) {
+    const int hour12 = parts.Hour % 12 == 0 ? 12 : parts.Hour % 12;
+    return {0, parts.Year, parts.Month, parts.Day, parts.Hour, hour12, parts.Minute, parts.Second, parts.Millisecond};
 }
 
 // Literals are mostly one separator: a plain loop beats a call to copy them.
@@ -179,7 +207,7 @@ char* WriteNumber(char* out, int value, int width) {
 }
 
 // Writes the value at `out`, which has room for the format's longest text; returns the end.
-char* WritePieces(char* out, const TCompiledFormat& format, const TDateTimeParts& parts) {
+char* WritePieces(char* out, const TCompiledFormat& format, const TDateTimeParts& parts, const TFieldValues& values) {
     for (const TFormatPiece& piece : format.Pieces) {
         if (piece.Field == TFormatPiece::Literal) {
             out = WriteText(out, piece.Text);
@@ -188,19 +216,57 @@ char* WritePieces(char* out, const TCompiledFormat& format, const TDateTimeParts
             const std::size_t split = markers.find('\n');
             out = WriteText(out, parts.Hour < 12 ? markers.substr(0, split) : markers.substr(split + 1));
         } else {
-            out = WriteNumber(out, FieldValue(piece, parts), piece.Width);
+            const bool yearOfCentury = piece.Field == TFormatPiece::Year && piece.Width == 2;
+            out = WriteNumber(out, yearOfCentury ? values[piece.Field] % 100 : values[piece.Field], piece.Width);
         }
     }
     return out;
 }
 
-// A query that reads timestamps as text formats one per row: the text is written on the stack
-// where it fits (every locale's does) and made a string once.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Exactly `width` digits: the last ones of `value`, two at a time.
+void WriteLastDigits(char* out, unsigned value, int width) {
+    if (width == 2) {  // nearly every field
+        std::memcpy(out, &kDigitPairs[2 * (value % 100)], 2);
+        return;
+    }
+    for (; width >= 2; width -= 2, value /= 100) std::memcpy(out + width - 2, &kDigitPairs[2 * (value % 100)], 2);
+    if (width == 1) out[0] = static_cast<char>('0' + value % 10);
+}
+
+// False when a value does not fit its width (a year beyond 9999): the general way writes it.
+bool FitsFixedText(const TCompiledFormat& format, const TFieldValues& values) {
+    for (const TFixedField& field : format.FixedFields)
+        if (values[field.Field] < 0 || values[field.Field] >= field.Limit) return false;
+    return !format.FixedText.empty();
+}
+
+std::string FixedText(const TCompiledFormat& format, const TFieldValues& values) {
+    std::string text(format.FixedText);
+    for (const TFixedField& field : format.FixedFields)
+        WriteLastDigits(text.data() + field.Offset, static_cast<unsigned>(values[field.Field]), field.Width);
+    return text;
+}
+
+// A query that reads timestamps as text formats one per row: the common fixed-width formats
+// fill in a prepared text; others are written on the stack where they fit (every locale's does)
+// and made a string once.
 std::string FormatCompiled(const TCompiledFormat& format, const TDateTimeParts& parts) {
+    const TFieldValues values = FieldValues(parts);
+    if (FitsFixedText(format, values)) return FixedText(format, values);
     std::array<char, 256> room;
-    if (format.LongestText <= room.size()) return std::string(room.data(), WritePieces(room.data(), format, parts));
+    if (format.LongestText <= room.size())
+        return std::string(room.data(), WritePieces(room.data(), format, parts, values));
     std::string text(format.LongestText, '\0');
-    text.resize(static_cast<std::size_t>(WritePieces(text.data(), format, parts) - text.data()));
+    text.resize(static_cast<std::size_t>(WritePieces(text.data(), format, parts, values) - text.data()));
     return text;
 }
 

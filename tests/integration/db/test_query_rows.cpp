@@ -169,6 +169,39 @@ TEST_F(ManyRows, RowsAcrossSlotBlocksComeBackIntact) {
     EXPECT_EQ(fetches, 10000);
 }
 
+// Varying texts between other columns, short, empty, full and null, with nullable columns
+// around them: every row read again from the cache gives what the fetch gave.
+TEST(StoredRows, TextsBetweenOtherColumnsComeBackIntact) {
+    DbSession session({"create table w (id integer not null, a varchar(8), n numeric(9,2), b varchar(3), c char(2), "
+                       "t timestamp)"});
+    const char* values[] = {
+        "0, 'abc', 1.5, 'x', 'pq', '2024-02-29 23:59:58'",
+        "1, '', null, 'xyz', null, null",
+        "2, '12345678', -0.01, '', 'r', '1858-11-17 00:00:00'",
+        "3, null, 12345.67, null, 'st', '2100-03-01 12:00:00'",
+        "4, 'q', 0, 'yz', '', '1969-12-31 00:00:01'",
+    };
+    for (const char* row : values) session.host.Execute(std::string("insert into w values (") + row + ")");
+    TIscQuery& query = session.Open("select a, id, n, b, c, t from w order by id");
+    auto rowText = [&] {
+        std::string text;
+        for (int i = 0; i < query.ColumnCount(); ++i)
+            text += (query.Field(i).IsNull() ? std::string("<null>") : query.Field(i).AsString()) + "|";
+        return text;
+    };
+    std::vector<std::string> fetched;
+    while (!query.Eof()) {
+        fetched.push_back(rowText());
+        query.Next();
+    }
+    ASSERT_EQ(fetched.size(), std::size(values));
+    EXPECT_EQ(fetched[1].substr(0, 10), "|1|<null>|");
+    for (int id : {4, 0, 3, 1, 2, 0}) {
+        query.MoveTo(id);
+        EXPECT_EQ(rowText(), fetched[id]) << id;
+    }
+}
+
 TEST(QueryState, NextOnANeverExecutedQueryDoesNothing) {
     DbSession session;
     session.query.SetSQL("select 1 from rdb$database");

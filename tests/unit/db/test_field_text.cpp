@@ -127,6 +127,43 @@ TEST(DayNumbers, FixedDateAndTimeTexts) {
     EXPECT_EQ(parts.Millisecond, 123);
 }
 
+// Month, year, leap-day and century ends, before 1970 and after 2038.
+TEST(DayNumbers, CalendarBoundaries) {
+    const struct {
+        std::int32_t date;
+        const char* text;
+    } dates[] = {
+        {40586, "31.12.1969"}, {40587, "01.01.1970"}, {65442, "19.01.2038"}, {65443, "20.01.2038"},
+        {15019, "31.12.1899"}, {15078, "28.02.1900"}, {15079, "01.03.1900"}, {51603, "29.02.2000"},
+        {51604, "01.03.2000"}, {88127, "28.02.2100"}, {88128, "01.03.2100"}, {-94494, "29.02.1600"},
+        {60675, "31.12.2024"}, {60676, "01.01.2025"},
+    };
+    for (const auto& d : dates) EXPECT_EQ(DateText(d.date), d.text) << d.date;
+}
+
+// Every day from year 1 to 9999, and days far outside it, is the day after the one before and
+// reads back as the same day number.
+TEST(DayNumbers, EveryDayFollowsTheOneBefore) {
+    auto follows = [](const TDateTimeParts& next, const TDateTimeParts& day) {
+        if (next.Year == day.Year && next.Month == day.Month) return next.Day == day.Day + 1;
+        const bool newYear = next.Year == day.Year + 1 && next.Month == 1 && day.Month == 12;
+        return next.Day == 1 && (newYear || (next.Year == day.Year && next.Month == day.Month + 1));
+    };
+    int faults = 0;
+    auto check = [&](std::int32_t date) {
+        const TDateTimeParts day = ServerDateTimeParts(date, 0);
+        const TDateTimeParts next = ServerDateTimeParts(date + 1, 0);
+        if (DayNumber(day) == DayNumber(date) && follows(next, day)) return;
+        if (++faults <= 5)
+            ADD_FAILURE() << "server date " << date << ": " << day.Year << "-" << day.Month << "-" << day.Day;
+    };
+    for (std::int32_t date = -678576; date <= 2973483; ++date) check(date);
+    for (std::int32_t date : {std::numeric_limits<std::int32_t>::min(), -1000000000, 1000000000,
+                              std::numeric_limits<std::int32_t>::max() - 1})
+        check(date);
+    EXPECT_EQ(faults, 0);
+}
+
 TEST(HexPairText, HighWordPlainLowWordEightDigits) {
     EXPECT_EQ(HexPairText(2, 1), "0x200000001");
     EXPECT_EQ(HexPairText(0, 0), "0x000000000");

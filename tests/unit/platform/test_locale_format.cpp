@@ -24,6 +24,7 @@ TEST(LocaleDateTime, FormatsAsTheLocaleDoes) {
     const TDateTimeParts values[] = {
         {true, 2026, 12, 11, 9, 5, 7, 0},   {true, 1999, 1, 2, 0, 0, 0, 0},   {true, 2000, 10, 31, 12, 30, 59, 0},
         {true, 1858, 11, 17, 23, 59, 1, 0}, {true, 9999, 12, 31, 13, 1, 2, 0}, {true, 2024, 2, 29, 11, 59, 59, 0},
+        {true, 5, 3, 4, 0, 1, 2, 0},        {true, 10000, 6, 7, 8, 9, 10, 0},  // years of fewer and more digits
     };
     for (const char* name : {"C", "ru_RU", "en_US", "de_DE", "ja_JP", "ar_EG", "fr_CA"}) {
         const test::LocaleScope scope{QLocale(QString::fromLatin1(name))};
