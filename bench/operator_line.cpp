@@ -304,18 +304,24 @@ constexpr double kLineGoal = 1.03;
 // A UART's FIFO or a USB adapter hands bytes over in groups about this large.
 constexpr int kGroupChunk = 16;
 
-// Item 1; hands back the 99-probe pass summaries (8N1, 7E1) for the scale section.
+// Passes of the short rows (1 and 10 probes, under a second each): a stray scheduling delay of a
+// few tens of milliseconds on a shared machine moves a median of five such passes, not of 21.
+constexpr int kShortRowPasses = 21;
+
+// Hands back the 99-probe pass summaries (8N1, 7E1) for the scale section.
 std::vector<TSummary> ReportLine(int passes) {
+    const auto passesOf = [&](int probes) { return probes <= 10 ? std::max(passes, kShortRowPasses) : passes; };
     Section("Gauge line against its physical limit",
             "liblevrano.so loaded with dlopen by the benchmark's host (bench/bench_host.h: tanks, port 1 through the termios port "
             "service, start event), the simulator on a pseudo-terminal paced at 9600 baud, Delay 0, healthy probes. A pass is timed "
             "from one \"L\" request to the first probe to the next, as the host's port sees them; the first pass (10 ms pauses) is "
             "left out. Line time of one poll: 71 characters of 10 bits = " + Fixed(kPollLineMs, 2) + " ms. Median (min to max) of " +
-                std::to_string(passes) + " passes. The last row: the simulator hands its bytes over in groups (--chunk " +
+                std::to_string(passesOf(10)) + " passes at 1 and 10 probes, of " + std::to_string(passesOf(99)) +
+                " at 99. The last row: the simulator hands its bytes over in groups (--chunk " +
                 std::to_string(kGroupChunk) + ", each group when its last byte is due). Goal: ratio at most 1.03 at 10 probes.");
     TTable table({"frame", "probes", "pass ms", "per poll ms", "ratio to line time", "goal at most 1.03"});
     const auto row = [&](const LineCase& line, const std::string& label) {
-        const TSummary pass = Summarize(PassTimes(line, passes));
+        const TSummary pass = Summarize(PassTimes(line, passesOf(line.probes)));
         const TSummary ratio = Scaled(pass, 1 / (line.probes * kPollLineMs));
         table.Row({label, std::to_string(line.probes), MedianText(pass, 1), Fixed(pass.median / line.probes, 2), MedianText(ratio, 3),
                    line.probes == 10 ? GoalMark(ratio.median <= kLineGoal) : "-"});

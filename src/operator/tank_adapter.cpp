@@ -166,7 +166,9 @@ void TTankAdapter::Refresh() noexcept {
 bool TTankAdapter::TakeSnapshot() {
     if (!Sensor) return false;  // polling has ended and its probe is freed: the state stays
     const SensorLock lock(*Sensor);
-    Disarm();
+    // Only the timer's expiry refreshes, and a signal while armed never arms again: nothing is
+    // left to stop, and the next signal arms anew.
+    Armed = false;
     State = Snapshot(*Sensor, Tank.get());
     return true;
 }

@@ -16,8 +16,10 @@ public:
         }
         cv_.notify_all();
     }
-    // True when the event is set, false when the time ran out.
+    // True when the event is set, false when the time ran out. No time is a look: a timed wait
+    // on a deadline already past still sleeps for the kernel's timer slack.
     bool Wait(std::chrono::milliseconds timeout) {
+        if (timeout <= std::chrono::milliseconds::zero()) return IsSet();
         std::unique_lock<std::mutex> guard(mutex_);
         return cv_.wait_for(guard, timeout, [this] { return set_; });
     }
