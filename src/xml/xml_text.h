@@ -18,13 +18,8 @@ class TXmlArena;
 class TXmlText {
 public:
     TXmlText() = default;
-    // A new node's text: unlike Assign, there is no former block to give back.
-    TXmlText(std::string_view text, TXmlArena& arena) {
-        if (text.size() <= kInPlaceLimit)
-            SetInPlace(text);
-        else
-            AssignElsewhere(text, arena);
-    }
+    // A new node's text; Assign on the empty word is the short path, with no former block.
+    TXmlText(std::string_view text, TXmlArena& arena) { Assign(text, arena); }
     TXmlText(const TXmlText&) = delete;
     TXmlText& operator=(const TXmlText&) = delete;
 
